@@ -1,0 +1,70 @@
+// The failure kinds of the Reddit client. Every failed operation throws one
+// of these; the screens tell them apart to pick the message the user hears.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace reddit {
+
+enum class FailureKind {
+    BadJson,                     // the answer was not the JSON we expected to read
+    BadRequest,                  // 400, or the API's own error list in a 200 answer
+    Forbidden,                   // 403
+    InsufficientScope,           // 403 with insufficient_scope
+    InvalidToken,                // 401 that survives one token renewal
+    NotFound,                    // 404
+    OAuth,                       // the token endpoint refused (invalid_grant, ...)
+    ClientError,                 // any other 4xx
+    RequestFailed,               // no answer: connection, DNS, time-out
+    UnexpectedResponse,          // an answer of a shape or status we cannot use
+    ServerError,                 // 5xx
+    TooLarge,                    // 413
+    TooManyRequests,             // 429
+    UriTooLong,                  // 414
+    UnavailableForLegalReasons,  // 451
+    Certificate,                 // TLS certificate failure (seen at sign-in)
+};
+
+// Name of a kind for reports and logs ("BadRequest", ...).
+const char* kind_name(FailureKind k);
+
+class Failure : public std::runtime_error {
+public:
+    Failure(FailureKind kind, int status, std::string reason, const std::string& what)
+        : std::runtime_error(what), kind_(kind), status_(status), reason_(std::move(reason)) {}
+    FailureKind kind() const { return kind_; }
+    int status() const { return status_; }           // HTTP status, 0 when there was no answer
+    const std::string& reason() const { return reason_; }  // HTTP reason or the API's error text
+private:
+    FailureKind kind_;
+    int status_;
+    std::string reason_;
+};
+
+// One type per kind, so callers may catch a single kind.
+#define QUELMO_REDDIT_FAILURE(Name)                                                   \
+    class Name : public Failure {                                                     \
+    public:                                                                           \
+        Name(int status, std::string reason, const std::string& what)                 \
+            : Failure(FailureKind::Name, status, std::move(reason), what) {}          \
+    };
+QUELMO_REDDIT_FAILURE(BadJson)
+QUELMO_REDDIT_FAILURE(BadRequest)
+QUELMO_REDDIT_FAILURE(Forbidden)
+QUELMO_REDDIT_FAILURE(InsufficientScope)
+QUELMO_REDDIT_FAILURE(InvalidToken)
+QUELMO_REDDIT_FAILURE(NotFound)
+QUELMO_REDDIT_FAILURE(OAuth)
+QUELMO_REDDIT_FAILURE(ClientError)
+QUELMO_REDDIT_FAILURE(RequestFailed)
+QUELMO_REDDIT_FAILURE(UnexpectedResponse)
+QUELMO_REDDIT_FAILURE(ServerError)
+QUELMO_REDDIT_FAILURE(TooLarge)
+QUELMO_REDDIT_FAILURE(TooManyRequests)
+QUELMO_REDDIT_FAILURE(UriTooLong)
+QUELMO_REDDIT_FAILURE(UnavailableForLegalReasons)
+QUELMO_REDDIT_FAILURE(Certificate)
+#undef QUELMO_REDDIT_FAILURE
+
+}  // namespace reddit
