@@ -24,6 +24,7 @@ enum class FailureKind {
     UriTooLong,                  // 414
     UnavailableForLegalReasons,  // 451
     Certificate,                 // TLS certificate failure (seen at sign-in)
+    ApiError,                    // the API's own error list ({"json": {"errors": [...]}}) in a 2xx answer
 };
 
 // Name of a kind for reports and logs ("BadRequest", ...).
@@ -65,6 +66,7 @@ QUELMO_REDDIT_FAILURE(TooManyRequests)
 QUELMO_REDDIT_FAILURE(UriTooLong)
 QUELMO_REDDIT_FAILURE(UnavailableForLegalReasons)
 QUELMO_REDDIT_FAILURE(Certificate)
+QUELMO_REDDIT_FAILURE(ApiError)
 #undef QUELMO_REDDIT_FAILURE
 
 }  // namespace reddit
