@@ -3,8 +3,14 @@
 // installs the real implementation at start-up, tests install recorders.
 // Every call is safe without an installed implementation: a default that
 // does nothing (and reports failure) is used.
+//
+// Installing is thread-safe. Installing nullptr puts the do-nothing default
+// back. A replaced instance is kept alive until the process ends, so a
+// reference that another thread obtained from speech(), audio() and the
+// like stays valid while that thread still uses it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -87,8 +93,16 @@ public:
 Shell& shell();
 void install_shell(std::unique_ptr<Shell> s);
 std::unique_ptr<Shell> make_system_shell();
-// True for the schemes a link from content may open with (http, https, mailto).
+// True for the schemes a link from content may open with (http, https,
+// mailto; the scheme in any letter case). http and https need "://" and a
+// host; mailto needs an address. Relative links, control characters and
+// leading blanks are refused.
 bool is_openable_link(const std::string& url);
+// Starts argv[0] (searched on PATH when it holds no slash) with the
+// arguments as given, in a session of its own, without a shell; the child
+// is reaped when it ends. False when argv is empty or it could not start.
+// The system shell's start_program uses it; it needs no GUI.
+bool spawn_program(const std::vector<std::string>& argv);
 
 // Environment and folders (XDG on Linux). These are plain functions.
 std::optional<std::string> getenv_value(const std::string& name);
@@ -107,13 +121,27 @@ std::vector<std::uint8_t> unprotect(const std::vector<std::uint8_t>& blob);
 // True when bytes start with the protected form's magic.
 bool is_protected_blob(const std::vector<std::uint8_t>& bytes);
 // Where the per-user key lives; tests point it at a temporary folder.
+// An empty folder goes back to the default, data_folder()/"Quelmo for Reddit".
 void set_key_folder(const std::string& folder);
+// The key file in use: the key folder + "/protect.key" (mode 0600).
+std::string key_file_path();
 
 // ------------------------------------------------------- signature check
 // Ed25519 detached signature (64 bytes) of a file against a public key
 // (32 bytes). False on any failure, including an unreadable file.
+// The signature is the plain (not pre-hashed) Ed25519 signature over the
+// whole file content, as crypto_sign_detached makes it; the file is read
+// into memory, which suits an installer's size. The signer must use the
+// same form (not Ed25519ph).
 bool verify_file_signature(const std::string& file_path,
                            const std::vector<std::uint8_t>& signature,
                            const std::vector<std::uint8_t>& public_key);
+// Reads hexadecimal text (either letter case, blanks at the ends ignored)
+// of exactly `size` bytes; nullopt for anything else.
+std::optional<std::vector<std::uint8_t>> parse_hex(const std::string& text, std::size_t size);
+// The publisher's 32-byte public key: the environment variable
+// QUELMO_PUBLISHER_KEY when set, else the build setting of that name.
+// nullopt when neither holds a valid key (then no installer is trusted).
+std::optional<std::vector<std::uint8_t>> publisher_key();
 
 }  // namespace platform
