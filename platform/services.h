@@ -28,7 +28,9 @@ public:
     virtual ~Speech() = default;
     // Speaks text through the running screen reader's speech service.
     // interrupt: cancel what is being spoken first. Returns false when
-    // nothing could be spoken (no daemon, no connection); never blocks long.
+    // nothing could be spoken (no daemon, no connection, text not UTF-8);
+    // never blocks long. Thread-safe; connects on first use and again after
+    // the daemon restarts. An empty text with interrupt only silences.
     virtual bool speak(const std::string& text, bool interrupt) = 0;
 };
 Speech& speech();
@@ -36,8 +38,9 @@ void install_speech(std::unique_ptr<Speech> s);
 std::unique_ptr<Speech> make_system_speech();   // speech-dispatcher
 
 // ----------------------------------------------------------------- audio
-// The output is opened once for the program's life. Handles name one
-// playing sound; 0 means none.
+// The output is opened once for the program's life (the first play opens
+// it when open() was not called). Handles name one playing sound; 0 means
+// none. Volumes outside 0..1 are clamped. Thread-safe.
 using SoundHandle = std::uint64_t;
 class Audio {
 public:
@@ -65,6 +68,9 @@ public:
 };
 Notifier& notifier();
 void install_notifier(std::unique_ptr<Notifier> n);
+// The system notifier, clipboard and shell may be called on any thread:
+// off the GUI thread the work is queued to it, and the answer (true,
+// Opened) means "queued". Link refusal is decided at once on every thread.
 std::unique_ptr<Notifier> make_system_notifier();  // wxNotificationMessage (GUI thread)
 
 // ------------------------------------------------------------- clipboard
@@ -85,6 +91,8 @@ public:
     // Opens a link in the browser: only http, https and mailto; anything
     // else is Refused and nothing is started.
     virtual OpenResult open_link(const std::string& url) = 0;
+    // Opens a folder (or a file) with the desktop's program for it;
+    // Failed when it does not exist.
     virtual OpenResult open_folder(const std::string& path) = 0;
     // Starts a program with an argument vector (argv[0] is the program);
     // no shell is involved. False when it could not be started.

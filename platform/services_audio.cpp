@@ -55,7 +55,10 @@ public:
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
         if (!rw) return 0;
         // The chunk is decoded completely here, so the bytes may go afterwards.
-        Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+        // The stream is closed here too: on some load failures the mixer
+        // would not close it itself.
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
+        SDL_RWclose(rw);
         return start(chunk, volume);
     }
 

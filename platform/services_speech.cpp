@@ -3,9 +3,12 @@
 #include "platform/services.h"
 
 #include <libspeechd.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -36,16 +39,53 @@ bool valid_utf8(const std::string& s) {
     return true;
 }
 
+// libspeechd writes to its socket without guarding against SIGPIPE, so a
+// daemon that went away would end the whole program. While the guard
+// lives, SIGPIPE is blocked on this thread; one raised meanwhile is taken
+// off again before the old mask returns.
+class SigpipeGuard {
+public:
+    SigpipeGuard() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &block, &old_);
+    }
+    ~SigpipeGuard() {
+        if (!was_pending_) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec zero{};
+            while (sigtimedwait(&pipe, nullptr, &zero) > 0) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    sigset_t old_;
+    bool was_pending_ = false;
+};
+
 class SystemSpeech final : public Speech {
 public:
     ~SystemSpeech() override {
         std::lock_guard<std::mutex> lock(mutex_);
+        SigpipeGuard guard;
         disconnect();
     }
 
     bool speak(const std::string& text, bool interrupt) override {
         if (!valid_utf8(text)) return false;
         std::lock_guard<std::mutex> lock(mutex_);
+        SigpipeGuard guard;
         if (!connect()) return false;
         if (say(text, interrupt)) return true;
         // The daemon may have restarted since we connected: try once more
@@ -80,10 +120,13 @@ private:
         conn_ = nullptr;
     }
 
+    // Interrupting speech cancels what this program still has queued and
+    // is said at message priority, which also cuts off text the screen
+    // reader is speaking; other speech queues behind what is being said.
     bool say(const std::string& text, bool interrupt) {
         if (interrupt && spd_cancel(conn_) != 0) return false;
         if (text.empty()) return true;  // nothing to say; the cancel was the point
-        return spd_say(conn_, SPD_TEXT, text.c_str()) >= 0;
+        return spd_say(conn_, interrupt ? SPD_MESSAGE : SPD_TEXT, text.c_str()) >= 0;
     }
 
     std::mutex mutex_;
