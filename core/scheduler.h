@@ -35,8 +35,11 @@ namespace core {
 // "none": the operation is called with no arguments.
 //
 // Stream jobs carry two values: the stream (any copyable handle, typically a
-// shared_ptr to the client's stream object) and the list of seen ids
-// (std::vector<std::string>). The helpers below read and build that shape.
+// shared_ptr to the client's stream object) and the list of seen ids, held
+// as std::shared_ptr<std::vector<std::string>> so that copies of the
+// arguments share one list: ids a run records before it fails stay seen, and
+// the rebuilt stream does not announce those items again. The helpers below
+// read and build that shape.
 struct JobArgs {
     std::vector<std::any> values;
 
@@ -51,8 +54,9 @@ struct JobArgs {
     // The stream of a stream job's arguments; nullptr when there is none.
     std::any* stream();
     const std::any* stream() const;
-    // The seen ids of a stream job's arguments; nullptr when the second
-    // value is missing or of another type.
+    // The seen ids of a stream job's arguments (shared by every copy of
+    // these arguments); nullptr when the second value is missing or of
+    // another type.
     std::vector<std::string>* seen();
     const std::vector<std::string>* seen() const;
 
@@ -166,7 +170,7 @@ public:
     std::size_t contained_failures() const { return contained_.load(); }
 
 private:
-    void run_job(std::size_t index, double now, std::vector<std::size_t>& ran_one_shots);
+    void run_job(std::size_t index, std::vector<std::size_t>& ran_one_shots);
     JobTable& table_;
     HandOffList& boxes_;
     std::atomic<int>& stop_;
@@ -190,6 +194,18 @@ private:
 
 // Seconds since the epoch, with fractions.
 double wall_clock();
+
+// A repeating stream job: its arguments are (stream, no seen ids yet); a
+// failed run calls `rebuild(pause_after)` and the fresh stream replaces the
+// old one while the seen ids stay.
+Job stream_job(JobOperation operation, std::any stream, JobRebuild rebuild, double first_due,
+               double interval = 30, int pause_after = -1);
+
+// Sign-in's start of the scheduler over the program-wide structures
+// (thread_pool.main, boxes[1], break_thread): empties g.threads, starts the
+// scheduler on a background thread, records that thread in g.threads and
+// returns it. hooks.call_on_gui and hooks.handle_stream come from the window.
+std::shared_ptr<BackgroundThread> start_scheduler(Scheduler::Hooks hooks);
 
 // Queues func as a one-shot job due now, with send_error as its error
 // handler, on the program-wide job table. Called on the GUI thread; never

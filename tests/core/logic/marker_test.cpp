@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/marker.h"
+
+namespace fs = std::filesystem;
+using namespace core;
+
+namespace {
+
+class Marker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quelmo-marker-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+};
+
+TEST_F(Marker, SecondCopyWritesFirstCopyTakesIt) {
+    const std::string folder = dir.string();
+    EXPECT_EQ(take_marker(folder), MarkerCheck::Absent);
+    // An existing marker with content is emptied.
+    std::ofstream(marker_path(folder)) << "old";
+    ASSERT_TRUE(write_marker(folder));
+    EXPECT_EQ(fs::file_size(marker_path(folder)), 0u);
+    EXPECT_EQ(fs::path(marker_path(folder)).filename(), "quelmoforreddit.pid");
+    EXPECT_EQ(take_marker(folder), MarkerCheck::Taken);
+    EXPECT_FALSE(fs::exists(marker_path(folder)));
+    EXPECT_EQ(take_marker(folder), MarkerCheck::Absent);
+}
+
+TEST_F(Marker, FirstHideDeletesAStaleMarker) {
+    const std::string folder = dir.string();
+    ASSERT_TRUE(write_marker(folder));
+    EXPECT_TRUE(clear_stale_marker(folder));
+    EXPECT_FALSE(fs::exists(marker_path(folder)));
+    EXPECT_TRUE(clear_stale_marker(folder));  // nothing to delete is fine
+}
+
+TEST_F(Marker, FailuresAreReported) {
+    EXPECT_FALSE(write_marker((dir / "no-such-folder").string()));
+    // Something that cannot be deleted stands where the marker goes.
+    fs::create_directories(fs::path(marker_path(dir.string())) / "inside");
+    EXPECT_FALSE(write_marker(dir.string()));
+    EXPECT_EQ(take_marker(dir.string()), MarkerCheck::DeleteFailed);
+    EXPECT_FALSE(clear_stale_marker(dir.string()));
+}
+
+TEST_F(Marker, DataFolderChoiceAndCreation) {
+    const fs::path work = dir / "work";
+    const fs::path config = dir / "config";
+    fs::create_directories(work);
+    fs::create_directories(config);
+    EXPECT_EQ(choose_data_folder(work.string(), config.string()), (config / "Quelmo for Reddit").string());
+    fs::create_directories(work / "accounts");
+    EXPECT_EQ(choose_data_folder(work.string(), config.string()), (work / "accounts").string());
+
+    const fs::path data = config / "Quelmo for Reddit";
+    EXPECT_TRUE(create_data_folder(data.string()));
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_TRUE(create_data_folder(data.string()));  // an existing one is used
+    // One folder only: a missing parent is not made.
+    EXPECT_FALSE(create_data_folder((dir / "missing" / "Quelmo for Reddit").string()));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace
