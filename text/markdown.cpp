@@ -101,7 +101,15 @@ std::string parse_markdown(std::string_view text2, bool mode) {
     t = p.link.replace(t, R"(link(\1))");
     t = p.emphasis.replace(t, R"(emphasis(\1))");
     t = p.code.replace(t, R"(codeblock(\1))");
-    t = p.quote.replace(t, "Block quote begins\n\\1\nBlock quote ends");
+    t = p.quote.replace(t, [](const Regex::Match& m) {
+        // The rest of the line keeps its closing CR; stray CRs at the very
+        // end of the text stop at one, so the LF added after it makes a
+        // plain CR LF.
+        std::string_view rest = m.group(1);
+        std::size_t keep = rest.size();
+        while (keep >= 2 && rest[keep - 1] == '\r' && rest[keep - 2] == '\r') --keep;
+        return "Block quote begins\n" + std::string(rest.substr(0, keep)) + "\nBlock quote ends";
+    });
     t = p.rule.replace(t, "\n" + kRule + "\n");
     t = p.list.replace(t, [](const Regex::Match& m) {
         std::string_view run = m.group(0);
