@@ -25,12 +25,17 @@ struct HandleHolder {
     }
 };
 
+HandleHolder& holder() {
+    thread_local HandleHolder h;
+    return h;
+}
+
 CURL* thread_handle() {
     global_init();
-    thread_local HandleHolder holder;
-    if (!holder.h) holder.h = curl_easy_init();
-    else curl_easy_reset(holder.h);
-    return holder.h;
+    HandleHolder& hh = holder();
+    if (!hh.h) hh.h = curl_easy_init();
+    else curl_easy_reset(hh.h);
+    return hh.h;
 }
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -301,12 +306,20 @@ Response stream_get(const Request& request, const ChunkSink& sink, const Progres
     return run(request, &sink, &progress);
 }
 
+void close_connections() {
+    HandleHolder& hh = holder();
+    if (hh.h) {
+        curl_easy_cleanup(hh.h);
+        hh.h = nullptr;
+    }
+}
+
 std::string url_encode(std::string_view s) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size() * 3);
     for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '.' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');

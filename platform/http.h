@@ -90,6 +90,10 @@ inline constexpr std::size_t kChunkSize = 1048576;
 // Cancelling (sink or progress returning false) throws Failure(Cancelled).
 Response stream_get(const Request& request, const ChunkSink& sink, const Progress& progress = {});
 
+// Closes the calling thread's kept-alive connections (each thread keeps its
+// own; they are closed anyway when the thread ends).
+void close_connections();
+
 // Percent-encoding of RFC 3986 unreserved characters kept as they are.
 std::string url_encode(std::string_view s);
 // "a=1&b=2" with both sides percent-encoded.

@@ -70,3 +70,8 @@ QUELMO_REDDIT_FAILURE(ApiError)
 #undef QUELMO_REDDIT_FAILURE
 
 }  // namespace reddit
+
+namespace reddit {
+// Throws the exception type of `kind`.
+[[noreturn]] void raise(FailureKind kind, int status, std::string reason, const std::string& what);
+}  // namespace reddit

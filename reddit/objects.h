@@ -344,6 +344,7 @@ public:
     std::string embeds;  // array JSON
     double created_utc = 0;
     bool stricken = false;
+    std::string thread_id;  // the live thread it belongs to, when known
 };
 
 // One page of a listing.
