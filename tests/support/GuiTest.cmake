@@ -1,0 +1,41 @@
+# GUI tests: real windows under Xvfb. Include this file from a test folder's
+# CMakeLists.txt (inside `if(QUELMO_GUI)`):
+#
+#   include(${CMAKE_SOURCE_DIR}/tests/support/GuiTest.cmake)
+#   quelmo_add_gui_test(my_screen_tests a_test.cpp b_test.cpp LIBS my_lib TIMEOUT 120)
+#
+# The test program gets the GUI test main (toolkit started once, event loop
+# active) and tests/support/gui_test.h; each test case becomes a CTest test
+# labelled "gui" that holds the "display" lock, so GUI tests never share the
+# display at the same time. Run them under
+#   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" ctest ...
+include_guard(GLOBAL)
+
+if(QUELMO_GUI AND QUELMO_TESTS AND NOT TARGET quelmo_gui_test_main)
+  # The helpers alone (for test programs with a main of their own)...
+  add_library(quelmo_gui_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/gui_test.cpp)
+  target_include_directories(quelmo_gui_test_support PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(quelmo_gui_test_support PUBLIC deps::wx PRIVATE deps::gtk)
+  # ...and with the GoogleTest main.
+  add_library(quelmo_gui_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp)
+  target_link_libraries(quelmo_gui_test_main PUBLIC quelmo_gui_test_support GTest::gtest)
+endif()
+
+# quelmo_add_gui_test(<name> <sources>... [LIBS <libs>...] [TIMEOUT <seconds>])
+function(quelmo_add_gui_test name)
+  if(NOT TARGET quelmo_gui_test_main)
+    # A build without windows (QUELMO_GUI off) has no GUI tests.
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE quelmo_gui_test_main ${ARG_LIBS})
+  # wx and GoogleTest headers dominate compile time.
+  target_precompile_headers(${name} PRIVATE <wx/wx.h> <gtest/gtest.h>)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS gui RESOURCE_LOCK display TIMEOUT ${ARG_TIMEOUT})
+endfunction()
