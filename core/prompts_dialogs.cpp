@@ -1,6 +1,6 @@
 #include "core/prompts_dialogs.h"
 
-#include "platform/widgets/accessible.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -8,6 +8,12 @@
 #include <wx/textctrl.h>
 
 namespace core {
+
+namespace {
+PromptFieldHook g_field_hook;
+}  // namespace
+
+void set_prompt_field_hook(PromptFieldHook hook) { g_field_hook = std::move(hook); }
 
 mkm::mkm(wxWindow* parent, const wxString& title, const wxString& caption, bool new_lines,
          const wxString& default_value, const std::optional<wxString>& original, long style)
@@ -25,7 +31,7 @@ mkm::mkm(wxWindow* parent, const wxString& title, const wxString& caption, bool 
     input = new wxTextCtrl(this, wxID_ANY, default_value, wxDefaultPosition, wxSize(400, 300),
                            field_style);
     body = input;
-    platform::set_accessible_name(input, title);
+    platform::set_accessible_name(input, title.utf8_string());
     input->SetInsertionPointEnd();
     wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
 
@@ -44,8 +50,12 @@ mkm::mkm(wxWindow* parent, const wxString& title, const wxString& caption, bool 
         SetSizerAndFit(column);
     }
     input->Bind(wxEVT_KEY_DOWN, &mkm::spellcheck, this);
+    if (g_field_hook) g_field_hook(*this, new_lines);
     input->SetFocus();
-    if (!caption.empty()) SetName(caption);
+    if (!caption.empty()) {
+        SetName(caption);
+        platform::set_accessible_name(this, caption.utf8_string());
+    }
 }
 
 wxString mkm::GetValue() const { return input->GetValue(); }

@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
+#include <functional>
 #include <optional>
 
 class wxButton;
@@ -36,6 +37,14 @@ private:
     // here; until then every key goes on to the field untouched.
     void spellcheck(wxKeyEvent& event);
 };
+
+// Spell checking of the prompt's field (F7, the check while typing, and the
+// formatting menu of the multi-line field) attaches here: the hook runs at
+// the end of each text prompt's construction and may bind the field's
+// key-down and context-menu events. Without one, keys go to the field
+// untouched and the toolkit's own edit menu is shown.
+using PromptFieldHook = std::function<void(mkm& dialog, bool new_lines)>;
+void set_prompt_field_hook(PromptFieldHook hook);
 
 // The enable/disable prompt: "Enable." or "Disable".
 class mkm2 : public wxDialog {

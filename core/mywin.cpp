@@ -1,0 +1,194 @@
+#include "core/mywin.h"
+
+#include "core/marker.h"
+#include "core/ui_services.h"
+#include "platform/services.h"
+#include "platform/widgets/key_table.h"
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/icon.h>
+#include <wx/sizer.h>
+#include <wx/snglinst.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::atomic<int> g_exit_status{0};
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+namespace core {
+
+void end_program(int status) {
+    g_exit_status = status;
+    if (wxTheApp) wxTheApp->ExitMainLoop();
+}
+
+int program_exit_status() { return g_exit_status; }
+
+}  // namespace core
+
+// ------------------------------------------------------------- MoreSound
+
+MoreSound::MoreSound(const std::string& path, double volume)
+    : path_(path), volume_(volume), bytes_(read_file(path)) {}
+
+void MoreSound::play() {
+    if (bytes_.empty()) return;
+    auto& out = platform::audio();
+    // Played again from the start on each use, like one stream restarted.
+    if (last_ != 0) out.stop(last_);
+    last_ = out.play_memory(bytes_, volume_);
+}
+
+// ----------------------------------------------------------------- Mywin
+
+Mywin::Mywin(wxWindow* parent, const wxString& title) {
+    remake_playmore();
+    // The guard is asked before the frame exists, so a second copy never
+    // shows a window.
+    instance = std::make_unique<wxSingleInstanceChecker>();
+    if (instance->Create(kWindowName) && instance->IsAnotherRunning()) {
+        core::write_marker(g.path);
+        instance.reset();
+        throw AnotherCopyRunning();
+    }
+    Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE,
+           kWindowName);
+    SetName(kWindowName);
+    // Screens are stacked in one column; only the shown one takes room.
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+}
+
+Mywin::~Mywin() {
+    delete mtimer;
+    if (g.cl == this) g.cl = nullptr;
+}
+
+void Mywin::remake_playmore() {
+    playmore = MoreSound("sounds/packs/" + g.pack + "/hasmore.ogg", g.volume);
+}
+
+taskbar* Mywin::tray() const {
+    if (auto* t = std::any_cast<taskbar*>(&g.taskbaricon)) return *t;
+    return nullptr;
+}
+
+void Mywin::showpanel(wxWindow* shown) {
+    auto* screen = dynamic_cast<ScreenPanel*>(shown);
+    if (screen && screen->accel_tbl) {
+        platform::install_key_table(this, screen->accel_tbl);
+    } else {
+        auto table = std::make_shared<platform::KeyTable>();
+        table->add(platform::kModCtrl, 'H', [this] { makemin(); });
+        table->add(platform::kModNone, WXK_F1, [this] { speakhelp(); });
+        accel_tbl = table;
+        platform::install_key_table(this, table);
+    }
+    if (!GetSizer()->GetItem(shown)) GetSizer()->Add(shown, 1, wxEXPAND);
+    shown->Show();
+    shown->Fit();
+    shown->Layout();
+    shown_panel = shown;
+    shown->Update();
+    Show();
+    if (IsIconized()) Iconize(false);
+    Fit();
+    Layout();
+    Update();
+    Refresh();
+}
+
+void Mywin::makemin(wxCommandEvent&) { makemin(); }
+
+void Mywin::makemin() {
+    // A marker left from a start made while the window was visible would
+    // bring the window straight back.
+    if (!core::clear_stale_marker(g.path)) return;
+    // A new timer takes the place of one an earlier Ctrl+H started.
+    if (mtimer) {
+        Unbind(wxEVT_TIMER, &Mywin::check_min, this, mtimer->GetId());
+        delete mtimer;
+    }
+    mtimer = new wxTimer(this);
+    Bind(wxEVT_TIMER, &Mywin::check_min, this, mtimer->GetId());
+    mtimer->Start(500);
+    taskbar* icon = tray();
+    if (icon && icon->IsIconInstalled()) {
+        Hide();
+    } else {
+        // Without a tray the window would have no way back but a second
+        // start; keep it on the taskbar instead.
+        Iconize(true);
+    }
+}
+
+void Mywin::check_min(wxTimerEvent&) {
+    if (core::take_marker(g.path) != core::MarkerCheck::Taken) return;
+    Show();
+    if (IsIconized()) Iconize(false);
+    Fit();
+    Update();
+    Refresh();
+    Centre();
+    Maximize();
+    Raise();
+}
+
+void Mywin::speakhelp(wxCommandEvent&) { speakhelp(); }
+
+void Mywin::speakhelp() {
+    std::string help;
+    if (auto* screen = dynamic_cast<ScreenPanel*>(shown_panel.get())) help = screen->help;
+    core::speak(help.empty() ? kNoHelp : help);
+}
+
+// --------------------------------------------------------------- taskbar
+
+namespace {
+
+wxIcon make_tray_icon() {
+    // A plain round mark: the tray needs an image, and the program has no
+    // picture of its own.
+    wxBitmap bitmap(16, 16);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetBrush(wxBrush(wxColour(255, 69, 0)));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawCircle(8, 8, 7);
+    }
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    return icon;
+}
+
+}  // namespace
+
+taskbar::taskbar(Mywin* frame_) : frame(frame_), tbIcon(make_tray_icon()) {
+    SetIcon(tbIcon, kWindowName);
+    Bind(wxEVT_TASKBAR_LEFT_DOWN, &taskbar::OnTaskBarActivate, this);
+}
+
+void taskbar::OnTaskBarActivate(wxTaskBarIconEvent&) {
+    if (!frame) return;
+    frame->Show();
+    if (frame->IsIconized()) frame->Iconize(false);
+    frame->Fit();
+    frame->Layout();
+    frame->Update();
+    frame->Centre();
+}

@@ -1,0 +1,135 @@
+#include "core/program.h"
+
+#include "core/feedback.h"
+#include "core/logo.h"
+#include "core/marker.h"
+#include "core/mywin.h"
+#include "core/prefs_table.h"
+#include "core/ui_services.h"
+#include "core/wxg.h"
+#include "platform/services.h"
+
+#include <wx/app.h>
+#include <wx/base64.h>
+#include <wx/init.h>
+#include <wx/taskbar.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+class QuelmoApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+
+    // A failure that an event handler does not catch ends that handler
+    // only; the program goes on with the next event.
+    bool OnExceptionInMainLoop() override {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quelmo: an event handler failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "quelmo: an event handler failed\n");
+        }
+        return true;
+    }
+    void OnUnhandledException() override {}
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(QuelmoApp);
+
+namespace core {
+
+const char* const kNoDataFolderMessage =
+    "I couldn't create the directory for saving accounts and settings, so I can't actually continue.";
+const char* const kNoDataFolderTitle = "Uh oh!";
+
+std::function<void(const std::string&, const std::string&)> start_update_check;
+
+std::string window_title(const std::string& version) {
+    return "Quelmo For Reddit Version " + version + ". By Brennor Tech.";
+}
+
+namespace {
+
+// Ends wx however start-up leaves it.
+struct WxSession {
+    bool started = false;
+    ~WxSession() {
+        if (started) wxEntryCleanup();
+    }
+};
+
+void play_logo() {
+    wxMemoryBuffer flac = wxBase64Decode(wxString::FromUTF8(g.logo.data(), g.logo.size()));
+    if (flac.IsEmpty()) return;
+    const auto* bytes = static_cast<const std::uint8_t*>(flac.GetData());
+    // Played from memory at a fixed half volume, whatever the volume setting.
+    platform::audio().play_memory(std::vector<std::uint8_t>(bytes, bytes + flac.GetDataLen()), 0.5);
+}
+
+int run(int argc, char** argv) {
+    g.logo = logo_base64();
+    g.table = read_award_table("table.json");
+    g.prefs = read_prefs_table("prefs.json");
+
+    platform::install_audio(platform::make_system_audio());
+    if (!platform::audio().open()) {
+        // A machine without a sound device still gets a working program,
+        // only without sounds.
+        std::fprintf(stderr, "quelmo: no audio output could be opened; sounds are off\n");
+    }
+    g.secret = build_client_secret();
+    g.refresh.reset();
+
+    WxSession wx;
+    wx.started = wxEntryStart(argc, argv);
+    if (!wx.started) throw std::runtime_error("the GUI could not be started");
+    if (!wxTheApp->CallOnInit()) throw std::runtime_error("the GUI could not be started");
+    install_desktop_services();
+
+    g.path = choose_data_folder();
+    try {
+        g.cl = new Mywin(nullptr, wxString::FromUTF8(window_title(g.version)));
+    } catch (const AnotherCopyRunning&) {
+        return 1;
+    }
+    if (!create_data_folder(g.path)) {
+        show_dialog(kNoDataFolderMessage, kNoDataFolderTitle, INFO_BOX);
+        g.cl->Destroy();
+        g.cl = nullptr;
+        wxTheApp->ProcessIdle();
+        return 0;
+    }
+    play_logo();
+    if (start_update_check) start_update_check("Quelmo For Reddit", g.version);
+    taskbar* icon = nullptr;
+    if (wxTaskBarIcon::IsAvailable()) icon = new taskbar(g.cl);
+    g.taskbaricon = icon;
+    g.cl->setup_login();
+    g.cl->channelurl.reset();
+
+    wxTheApp->OnRun();
+    wxTheApp->OnExit();
+    return program_exit_status();
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quelmo: start-up failed: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "quelmo: start-up failed\n");
+        return 1;
+    }
+}
+
+}  // namespace core
