@@ -19,7 +19,8 @@ build: configure
 
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target quelmo
-	./$(BUILD)/core/quelmo
+	@# Closing the window ends the program with status 1 by design.
+	./$(BUILD)/core/quelmo || [ $$? -eq 1 ]
 
 # Every test: the unit and GUI tests (GUI ones on a private X server and
 # session bus), then the window-free modules again under the sanitizers.
