@@ -147,6 +147,13 @@ void show_note(const std::string& name, const std::string& msg) {
     }
 }
 
+// The media player's program file inside its install folder.
+#ifdef _WIN32
+static constexpr const char* kSonavelProgram = "sonavel.exe";
+#else
+static constexpr const char* kSonavelProgram = "sonavel";
+#endif
+
 std::string check_sonavel_installation() {
     auto dir = platform::getenv_value("sonavelinstalldir");
     if (!dir || dir->empty()) return {};
@@ -154,7 +161,7 @@ std::string check_sonavel_installation() {
     if (!std::filesystem::is_directory(*dir, ec)) return {};
     std::string path = *dir;
     if (path.back() != '/') path += '/';
-    return path + "sonavel.exe";
+    return path + kSonavelProgram;
 }
 
 // ------------------------------------------------------------ recorder

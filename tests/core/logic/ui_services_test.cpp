@@ -171,7 +171,7 @@ TEST(Sonavel, FolderMustExist) {
     const auto dir = std::filesystem::temp_directory_path() / "quelmo-sonavel-test";
     std::filesystem::create_directories(dir);
     ::setenv("sonavelinstalldir", dir.c_str(), 1);
-    EXPECT_EQ(check_sonavel_installation(), dir.string() + "/sonavel.exe");
+    EXPECT_EQ(check_sonavel_installation(), dir.string() + "/sonavel");
     ::setenv("sonavelinstalldir", (dir / "nope").c_str(), 1);
     EXPECT_EQ(check_sonavel_installation(), "");
     ::unsetenv("sonavelinstalldir");
