@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -292,34 +293,57 @@ struct Fixture::Impl {
     std::mutex routes_mu;
     std::vector<Route> routes;
     Handler fallback = [](const Request&) { return not_found(); };
+    std::function<std::string(const std::string&)> rewrite;
 
     mutable std::mutex requests_mu;
     mutable std::condition_variable requests_cv;
     std::vector<Request> recorded;
+    std::atomic<std::size_t> bytes_served{0};
 
     std::mutex stop_mu;
     std::condition_variable stop_cv;
     bool stopping = false;
 
-    void handle(const httplib::Request& hreq, httplib::Response& hres);
+    void handle(const httplib::Request& hreq, httplib::Response& hres, const httplib::ContentReader* body = nullptr);
 };
 
-void Fixture::Impl::handle(const httplib::Request& hreq, httplib::Response& hres) {
+void Fixture::Impl::handle(const httplib::Request& hreq, httplib::Response& hres, const httplib::ContentReader* body) {
     Request req;
     req.method = hreq.method;
     req.path = hreq.path;
     std::size_t q = hreq.target.find('?');
     if (q != std::string::npos) req.query_string = hreq.target.substr(q + 1);
     req.query = parse_form(req.query_string);
-    req.body = hreq.body;
     for (const auto& [k, v] : hreq.headers) req.headers.emplace_back(lower(k), v);
+    // Bodies are read here rather than by the library, which refuses form
+    // bodies over 8 KB (Reddit takes them: "load more" with many ids).
+    if (body && hreq.is_multipart_form_data()) {
+        std::string name;
+        (*body)(
+            [&](const httplib::MultipartFormData& part) {
+                name = part.name;
+                req.form.emplace_back(name, std::string());
+                return true;
+            },
+            [&](const char* data, std::size_t n) {
+                if (!req.form.empty()) req.form.back().second.append(data, n);
+                return true;
+            });
+    } else if (body) {
+        (*body)([&](const char* data, std::size_t n) {
+            req.body.append(data, n);
+            return true;
+        });
+    } else {
+        req.body = hreq.body;
+    }
     if (lower(hreq.get_header_value("Content-Type")).rfind("application/x-www-form-urlencoded", 0) == 0)
-        req.form = parse_form(hreq.body);
+        req.form = parse_form(req.body);
 
-    std::vector<std::string> segs = split_path(normalize_path(req.path));
     Handler handler;
     {
         std::lock_guard<std::mutex> lock(routes_mu);
+        std::vector<std::string> segs = split_path(normalize_path(rewrite ? rewrite(req.path) : req.path));
         for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
             if (match_route(*it, req.method, segs, req.path_params)) {
                 handler = it->handler;
@@ -352,6 +376,7 @@ void Fixture::Impl::handle(const httplib::Request& hreq, httplib::Response& hres
     }
     hres.status = res.status;
     for (const auto& [k, v] : res.headers) hres.set_header(k, v);
+    bytes_served += res.body.size();
     hres.set_content(res.body, res.content_type);
 }
 
@@ -361,11 +386,17 @@ Fixture::Fixture(int port) : impl_(std::make_unique<Impl>()) {
     Impl* impl = impl_.get();
     auto h = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
     impl->server.Get(".*", h);
-    impl->server.Post(".*", h);
-    impl->server.Put(".*", h);
-    impl->server.Patch(".*", h);
-    impl->server.Delete(".*", h);
+    auto with_body = [impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& body) {
+        impl->handle(req, res, &body);
+    };
+    impl->server.Post(".*", with_body);
+    impl->server.Put(".*", with_body);
+    impl->server.Patch(".*", with_body);
+    impl->server.Delete(".*", with_body);
     impl->server.Options(".*", h);
+    // Headers and body go out in separate writes: without this every answer
+    // would wait for the client's delayed acknowledgement.
+    impl->server.set_tcp_nodelay(true);
     impl->server.set_keep_alive_timeout(2);
     impl->server.set_read_timeout(5, 0);
     impl->server.set_payload_max_length(64u << 20);
@@ -444,6 +475,11 @@ void Fixture::clear_routes() {
     impl_->routes.clear();
 }
 
+void Fixture::rewrite_paths(std::function<std::string(const std::string&)> rewrite) {
+    std::lock_guard<std::mutex> lock(impl_->routes_mu);
+    impl_->rewrite = std::move(rewrite);
+}
+
 void Fixture::fallback(Handler handler) {
     std::lock_guard<std::mutex> lock(impl_->routes_mu);
     impl_->fallback = handler ? std::move(handler) : Handler([](const Request&) { return not_found(); });
@@ -480,6 +516,8 @@ Request Fixture::last_request() const {
     std::lock_guard<std::mutex> lock(impl_->requests_mu);
     return impl_->recorded.empty() ? Request{} : impl_->recorded.back();
 }
+
+std::size_t Fixture::bytes_served() const { return impl_->bytes_served.load(); }
 
 void Fixture::clear_requests() {
     std::lock_guard<std::mutex> lock(impl_->requests_mu);
@@ -595,11 +633,19 @@ void Cassette::serve(Fixture& fixture, CassetteOptions options) const {
         for (std::size_t i = 0; i < state->interactions.size(); ++i) {
             const Interaction& x = state->interactions[i];
             if (x.method != req.method || x.path != path) continue;
-            if (o.match_params) {
-                if (without(x.query, o.ignore_params) != q) continue;
-                if (o.match_form && !x.form.empty() && without(x.form, o.ignore_params) != f) continue;
-            }
+            if (o.match_params && without(x.query, o.ignore_params) != q) continue;
             matches.push_back(i);
+        }
+        // The form body decides only between recordings that differ in it.
+        if (o.match_params && o.match_form && matches.size() > 1) {
+            std::vector<std::size_t> same_form;
+            std::set<Params> forms;
+            for (std::size_t i : matches) {
+                Params xf = without(state->interactions[i].form, o.ignore_params);
+                forms.insert(xf);
+                if (xf == f) same_form.push_back(i);
+            }
+            if (forms.size() > 1) matches = same_form;
         }
         if (matches.empty()) {
             nlohmann::json err = {{"message", "Not Found"},

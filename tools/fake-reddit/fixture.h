@@ -105,6 +105,9 @@ public:
     void clear_routes();
     // Answer for requests that match no route (default: not_found()).
     void fallback(Handler handler);
+    // Rewrites a path before it is matched against the routes (for example to
+    // drop a ".json" suffix); the recorded request keeps the path as sent.
+    void rewrite_paths(std::function<std::string(const std::string&)> rewrite);
 
     std::string base_url() const;  // "http://127.0.0.1:PORT"
     int port() const;
@@ -116,6 +119,8 @@ public:
     std::size_t request_count() const;
     Request last_request() const;  // empty Request when none
     void clear_requests();
+    // Bytes of response bodies sent so far.
+    std::size_t bytes_served() const;
     // Waits (condition variable, not a sleep loop) until at least n requests arrived.
     bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const;
 
@@ -129,15 +134,15 @@ private:
 };
 
 // Recorded traffic (a cassette file) served by a fixture: every request is
-// matched on method, path and query (and form body where the recording has
-// one), and repeated requests get the recorded answers in recorded order,
-// the last one repeating.
+// matched on method, path and query, and on its form body where recordings
+// of that request differ in it; repeated requests get the recorded answers in
+// recorded order, the last one repeating.
 struct CassetteOptions {
     // Parameters left out of matching, in the query and in the form alike.
     std::vector<std::string> ignore_params;
     // Match on method and path only, serving in recorded order.
     bool match_params = true;
-    // Also match the form body when the recording has one.
+    // Tell recordings of one request apart by their form bodies.
     bool match_form = true;
 };
 
@@ -161,6 +166,10 @@ public:
     static std::string directory(const std::string& fallback_dir);
 
     const std::vector<Interaction>& interactions() const { return interactions_; }
+    // Adds another recording's interactions after this one's.
+    void add(const Cassette& other) {
+        interactions_.insert(interactions_.end(), other.interactions_.begin(), other.interactions_.end());
+    }
     // The body of the largest response (handy for benchmarks).
     const Interaction* largest_response() const;
 

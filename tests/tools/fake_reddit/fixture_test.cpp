@@ -15,6 +15,7 @@ httplib::Client client(const Fixture& f) {
     httplib::Client c("127.0.0.1", f.port());
     c.set_read_timeout(5, 0);
     c.set_connection_timeout(2, 0);
+    c.set_url_encode(false);  // send targets exactly as written
     return c;
 }
 
@@ -25,6 +26,7 @@ TEST(FakeRedditFixture, ServesScriptedRoutesAndRecordsRequests) {
     ASSERT_GT(f.port(), 0);
     EXPECT_EQ(f.base_url(), "http://127.0.0.1:" + std::to_string(f.port()));
 
+    f.route("GET", "/r/*", json(R"({"any": true})"));
     f.route("GET", "/r/{sub}/about", [](const Request& r) {
         return json(R"({"kind": "t5", "data": {"display_name": ")" + r.path_params.at("sub") + R"("}})");
     });
@@ -33,7 +35,6 @@ TEST(FakeRedditFixture, ServesScriptedRoutesAndRecordsRequests) {
         res.header("x-seen-dir", r.form_param("dir"));
         return res;
     });
-    f.route("GET", "/r/*", json(R"({"any": true})"));
 
     auto c = client(f);
     httplib::Headers h{{"Authorization", "bearer tok"}, {"User-Agent", "test-agent/1"}};
@@ -70,6 +71,18 @@ TEST(FakeRedditFixture, ServesScriptedRoutesAndRecordsRequests) {
     EXPECT_EQ(f.last_request().path, "/nowhere");
     f.clear_requests();
     EXPECT_EQ(f.request_count(), 0u);
+}
+
+TEST(FakeRedditFixture, TakesLargeFormBodies) {
+    // "Load more" of a big thread names thousands of ids in one form.
+    Fixture f;
+    f.route("POST", "/api/morechildren", json("{}"));
+    std::string ids;
+    for (int i = 0; i < 3000; ++i) ids += (i ? "%2Cc" : "c") + std::to_string(100000 + i);
+    auto r = client(f).Post("/api/morechildren", "api_type=json&children=" + ids, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(f.last_request().form_param("children").size(), 3000u * 7 + 2999);
 }
 
 TEST(FakeRedditFixture, LaterRouteWinsAndSequencesRepeatTheLast) {
@@ -155,6 +168,9 @@ TEST(FakeRedditFixture, ServesACassetteInRecordedOrder) {
     cas.serve(f);
     f.route("GET", "/api/v1/me", json(R"({"name": "override"})"));  // routes win over the cassette
     auto c = client(f);
+    // This recording reads the unread list twice with different answers:
+    // each request gets the next recorded answer, the last one repeating.
+    std::string last_get, last_body;
     for (const Interaction& x : cas.interactions()) {
         std::string target = x.path;
         std::string sep = "?";
@@ -168,7 +184,10 @@ TEST(FakeRedditFixture, ServesACassetteInRecordedOrder) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, x.status) << target;
         EXPECT_EQ(r->body, x.response_body) << target;
+        if (x.method == "GET" && x.path != "/api/v1/me") last_get = target, last_body = x.response_body;
     }
+    ASSERT_FALSE(last_get.empty());
+    EXPECT_EQ(c.Get(last_get)->body, last_body);
     auto miss = c.Get("/not/recorded?x=1");
     ASSERT_TRUE(miss);
     EXPECT_EQ(miss->status, 404);
@@ -176,34 +195,25 @@ TEST(FakeRedditFixture, ServesACassetteInRecordedOrder) {
     EXPECT_EQ(c.Get("/api/v1/me")->body, R"({"name": "override"})");
 }
 
-TEST(FakeRedditFixture, CassetteRepeatsAnswerInRecordedOrder) {
+TEST(FakeRedditFixture, CassetteTellsRecordingsApartByTheirForm) {
     std::string dir = Cassette::directory(QUELMO_CASSETTES_DIR);
     if (dir.empty()) GTEST_SKIP() << "no cassettes";
-    // A stream polls the same URL; each poll gets the next recorded answer.
-    Cassette cas = Cassette::load(dir + "/TestInbox.test_stream.json");
-    std::map<std::string, std::vector<std::string>> by_target;
-    for (const Interaction& x : cas.interactions()) {
-        std::string key = x.method + " " + x.path;
-        for (const auto& [k, v] : x.query) key += "&" + k + "=" + v;
-        by_target[key].push_back(x.response_body);
-    }
+    // Two hundred "load more" requests share one path and query and differ in their form.
+    Cassette cas = Cassette::load(dir + "/TestCommentForest.test_replace__all_large.json");
+    const Interaction* pick = nullptr;
+    for (const Interaction& x : cas.interactions())
+        if (x.method == "POST" && x.path == "/api/morechildren" && x.form.size() >= 3) pick = &x;
+    ASSERT_NE(pick, nullptr);
     Fixture f;
     cas.serve(f);
     auto c = client(f);
-    for (const Interaction& x : cas.interactions()) {
-        if (x.method != "GET") continue;
-        std::string key = x.method + " " + x.path;
-        for (const auto& [k, v] : x.query) key += "&" + k + "=" + v;
-        if (by_target[key].size() < 2) continue;
-        std::string target = x.path;
-        std::string sep = "?";
-        for (const auto& [k, v] : x.query) {
-            target += sep + url_encode(k) + "=" + url_encode(v);
-            sep = "&";
-        }
-        for (const std::string& expected : by_target[key]) EXPECT_EQ(c.Get(target)->body, expected);
-        EXPECT_EQ(c.Get(target)->body, by_target[key].back());
-        return;
-    }
-    GTEST_SKIP() << "no repeated request in this cassette";
+    // The same fields in another order still match.
+    std::string form;
+    for (auto it = pick->form.rbegin(); it != pick->form.rend(); ++it)
+        form += (form.empty() ? "" : "&") + url_encode(it->first) + "=" + url_encode(it->second);
+    auto r = c.Post("/api/morechildren/?raw_json=1", form, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, pick->response_body);
+    auto none = c.Post("/api/morechildren/?raw_json=1", "api_type=json&children=nothing", "application/x-www-form-urlencoded");
+    EXPECT_EQ(none->status, 404);
 }

@@ -1,0 +1,265 @@
+// The made-up Reddit that the fake-reddit program serves: subreddits with
+// posts, comment trees, an inbox, multireddits and live threads, generated
+// from a seed so every run shows the same content, plus the few things the
+// signed-in user changes (votes, saves, hides, replies, messages).
+//
+// New items arrive by wall clock: every `interval` seconds one new post in the
+// feed multireddit's subreddit, one new post by a friend, one new inbox item
+// and one new update in each live thread, so a client that polls sees its
+// streams grow. Everything here is guarded by one mutex; JSON is produced as
+// text so the server code stays free of the JSON library's types.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace fake_reddit {
+
+struct WorldOptions {
+    std::string username = "quelmo_tester";
+    std::vector<std::string> friends = {"friendly_fern", "night_owl_reader"};
+    unsigned seed = 4242;
+    int interval_seconds = 20;  // one new item in each stream this often
+    double start_time = 0;      // seconds since the epoch; 0: now
+};
+
+struct Post {
+    std::string id;
+    std::string subreddit;
+    std::string author;
+    std::string title;
+    std::string selftext;       // markdown
+    std::string selftext_html;  // its HTML
+    std::string url;            // empty for a self post
+    std::string flair;
+    double created = 0;
+    int base_score = 1;
+    int comment_target = 0;  // comments generated for it
+    bool stickied = false;
+    bool over_18 = false;
+    bool spoiler = false;
+    bool locked = false;
+};
+
+struct Comment {
+    std::string id;
+    std::string post_id;
+    std::string parent;  // fullname: "t3_..." or "t1_..."
+    std::string author;
+    std::string body;
+    std::string body_html;
+    double created = 0;
+    int base_score = 1;
+    int depth = 0;
+    std::vector<std::size_t> children;  // indexes into the post's comment list
+};
+
+struct Message {  // a private message (t4) or a comment reply (t1) in the inbox
+    std::string id;
+    bool was_comment = false;
+    std::string author;
+    std::string dest;
+    std::string subject;
+    std::string body;
+    std::string body_html;
+    double created = 0;
+    bool unread = true;
+    std::string post_id;     // comment replies: the post
+    std::string parent;      // comment replies: the fullname replied to
+};
+
+struct Multi {
+    std::string owner;
+    std::string name;
+    std::string description;
+    std::vector<std::string> subreddits;
+    double created = 0;
+};
+
+struct LiveUpdate {
+    std::string id;  // uuid form
+    std::string author;
+    std::string body;
+    std::string body_html;
+    double created = 0;
+};
+
+struct LiveThread {
+    std::string id;
+    std::string title;
+    std::string description;
+    double created = 0;
+    std::vector<LiveUpdate> updates;  // oldest first
+};
+
+struct SubredditInfo {
+    std::string name;
+    std::string id;  // base36, without "t5_"
+    std::string title;
+    std::string description;
+    int subscribers = 0;
+    double created = 0;
+    bool subscribed = true;
+};
+
+// Parameters of a listing request.
+struct ListingQuery {
+    std::string sort = "hot";  // hot, new, top, controversial, rising, best, relevance, comments
+    std::string t = "all";     // hour, day, week, month, year, all
+    int limit = 25;
+    std::string after, before;
+};
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+
+    const WorldOptions& options() const { return options_; }
+    double now() const;
+    // Moves the world's clock forward (tests use it instead of waiting).
+    void advance(std::chrono::seconds by);
+    double start_time() const { return t0_; }
+
+    // ---- JSON answers (text) ----
+    std::string me();
+    std::string prefs() const;
+    std::string patch_prefs(const std::string& json_body);
+    std::string karma() const;
+    std::string friends() const;
+
+    // Posts of these subreddits ("all", "popular": every subreddit; "friends":
+    // posts of the user's friends; empty list: the front page).
+    std::string subreddit_listing(const std::vector<std::string>& subs, const ListingQuery& q);
+    std::string user_listing(const std::string& user, const std::string& what, const ListingQuery& q);
+    std::string multi_listing(const std::string& owner, const std::string& name, const ListingQuery& q);
+    std::string search(const std::string& sub, const std::string& text, const std::string& type,
+                       const ListingQuery& q);
+    std::optional<std::string> subreddit_about(const std::string& sub);
+    std::string subreddit_rules(const std::string& sub);
+    std::string subscriptions(const ListingQuery& q);
+    std::optional<std::string> user_about(const std::string& user);
+    // The id of a subreddit's pinned post in slot 1 or 2.
+    std::optional<std::string> sticky(const std::string& sub, int slot);
+    std::optional<std::string> post_permalink(const std::string& id);
+
+    // GET /comments/{id}: [post listing, comment listing], or nullopt for an unknown post.
+    std::optional<std::string> comments_page(const std::string& post_id, const std::string& focus_comment,
+                                             int limit, int depth, const std::string& sort);
+    std::string more_children(const std::string& link_id, const std::vector<std::string>& children,
+                              const std::string& sort, int depth, int limit_children);
+    std::string info(const std::vector<std::string>& fullnames);
+
+    // Inbox: where = inbox, unread, messages, comments, selfreply, mentions, sent.
+    std::string inbox(const std::string& where, const ListingQuery& q, bool mark_read);
+    int unread_count();
+    void mark_read(const std::vector<std::string>& fullnames, bool read);
+    void mark_all_read();
+    // Returns the API's error list (empty on success).
+    std::string compose(const std::string& to, const std::string& subject, const std::string& text);
+
+    std::string multis_of(const std::string& owner);
+    std::optional<std::string> multi(const std::string& owner, const std::string& name);
+    std::string multi_add(const std::string& owner, const std::string& name, const std::string& sub);
+    bool multi_remove(const std::string& owner, const std::string& name, const std::string& sub);
+    std::string multi_create(const std::string& owner, const std::string& name, const std::string& model_json);
+
+    std::optional<std::string> live_about(const std::string& id);
+    std::optional<std::string> live_updates(const std::string& id, const ListingQuery& q);
+    std::string live_by_ids(const std::vector<std::string>& ids);
+
+    // Actions on a fullname. `false` when the item does not exist.
+    bool vote(const std::string& fullname, int dir);
+    bool save(const std::string& fullname, bool saved);
+    bool hide(const std::string& fullname, bool hidden);
+    // POST /api/comment: the new comment's JSON answer, or an API error answer.
+    std::string comment(const std::string& parent_fullname, const std::string& text);
+    // POST /api/editusertext: the edited item, or an API error answer.
+    std::string edit(const std::string& fullname, const std::string& text);
+    // POST /api/del: the user's own post or comment becomes "[deleted]".
+    bool remove(const std::string& fullname);
+    // POST /api/submit: kind "self" or "link"; the API's answer.
+    std::string submit(const std::string& sub, const std::string& kind, const std::string& title,
+                       const std::string& text, const std::string& url);
+    // POST /api/subscribe; false when a subreddit is unknown.
+    bool subscribe(const std::vector<std::string>& subs, bool on);
+    // GET /r/{sub}/api/link_flair_v2: the link flair templates users may pick.
+    std::optional<std::string> link_flairs(const std::string& sub);
+
+    // Ids useful to tests and to the program's help text.
+    std::string big_post_id() const { return big_post_id_; }
+    std::vector<std::string> subreddit_names() const;
+    std::vector<std::string> live_thread_ids() const;
+    std::string feed_multi_name() const { return "QuelmoForRedditFeed"; }
+
+private:
+    using J = nlohmann::ordered_json;
+    void catch_up();  // adds the items whose time has come; callers hold mu_
+    Post& new_post(const std::string& sub, const std::string& author, double created, unsigned seed);
+    void generate_comments(const Post& p);
+    Comment& add_comment(const std::string& post_id, const std::string& parent_fullname, const std::string& author,
+                         const std::string& body, double created);
+    Message& add_inbox_item(bool comment_reply, double created, unsigned seed);
+    void add_live_update(LiveThread& l, double created, unsigned seed);
+    const Post* find_post(const std::string& id) const;
+    const Comment* find_comment(const std::string& id) const;
+    const SubredditInfo* find_sub(const std::string& name) const;
+    std::vector<const Post*> order_posts(std::vector<const Post*> posts, const ListingQuery& q, bool stickies_first) const;
+    template <class T, class Fn>
+    J page(const std::vector<T>& ordered, const ListingQuery& q, Fn fullname_and_json) const;
+    J listing(J children, const std::string& after, const std::string& before) const;
+    J post_json(const Post& p) const;
+    J comment_json(const Comment& c) const;
+    J message_json(const Message& m) const;
+    J subreddit_json(const SubredditInfo& s) const;
+    J multi_json(const Multi& m) const;
+    J live_json(const LiveThread& l) const;
+    J live_update_json(const LiveUpdate& u) const;
+    J render_level(const std::vector<Comment>& all, std::vector<std::size_t> level, int depth, int max_depth,
+                   int& budget, const std::string& sort, const std::string& parent_fullname) const;
+    J more_node(const std::vector<Comment>& all, const std::vector<std::size_t>& ids, const std::string& parent,
+                int depth) const;
+    std::vector<std::size_t> sort_comments(const std::vector<Comment>& all, std::vector<std::size_t> ids,
+                                           const std::string& sort) const;
+    int descendants(const std::vector<Comment>& all, std::size_t i) const;
+    int score_of(const std::string& fullname, int base) const;
+    J likes_of(const std::string& fullname) const;
+
+    WorldOptions options_;
+    double t0_ = 0;
+    double offset_ = 0;
+    int ticks_done_ = 0;
+    mutable std::recursive_mutex mu_;
+
+    std::vector<SubredditInfo> subs_;
+    std::vector<Post> posts_;                  // every post, oldest first by creation order
+    std::map<std::string, std::size_t> post_index_;
+    std::map<std::string, std::vector<Comment>> comments_;  // post id -> its comments, in creation order
+    std::map<std::string, std::pair<std::string, long>> comment_index_;  // comment id -> (post id, index)
+    std::vector<Message> inbox_;               // received, oldest first
+    std::vector<Message> sent_;
+    std::vector<Multi> multis_;
+    std::vector<LiveThread> live_;
+    std::map<std::string, int> votes_;         // fullname -> -1, 0, 1
+    std::set<std::string> saved_;
+    std::vector<std::string> saved_order_;
+    std::set<std::string> hidden_;
+    std::map<std::string, std::string> prefs_;  // key -> JSON value text
+    std::string big_post_id_;
+    int next_post_number_ = 0;
+    int next_message_number_ = 0;
+    int next_live_number_ = 0;
+};
+
+// Base-36 text of a number, as Reddit writes ids.
+std::string base36(std::uint64_t v);
+std::uint64_t from_base36(const std::string& s);
+
+}  // namespace fake_reddit
