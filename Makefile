@@ -4,9 +4,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: deps configure build run test test-unit test-asan bench fuzz clean
+.PHONY: deps configure build run test test-gui test-asan bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,12 +24,17 @@ run: configure
 	@# Closing the window ends the program with status 1 by design.
 	./$(BUILD)/core/quelmo || [ $$? -eq 1 ]
 
-# Every test: the unit and GUI tests (GUI ones on a private X server and
-# session bus), then the window-free modules again under the sanitizers.
+# Every test: the window-free modules under the sanitizers, the parsers
+# under the fuzzer for a short while, then every unit and window test (the
+# window ones on a private X server and session bus).
 test: build
+	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory test-gui
+
+test-gui:
 	dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory test-asan
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=ON \
@@ -36,9 +43,21 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE gui
 
+# The markdown and HTML parsers under libFuzzer (needs clang), briefly.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUELMO_FUZZ=ON -DQUELMO_GUI=OFF -DQUELMO_TESTS=OFF -DQUELMO_BENCH=OFF \
+	  "-DQUELMO_MODULES=reddit;text" >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_markdown fuzz_webhandler
+	@for f in fuzz_markdown fuzz_webhandler; do \
+	  echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
+	  ./$(FUZZ_BUILD)/text/$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 2>$(FUZZ_BUILD)/$$f.log \
+	    || { tail -40 $(FUZZ_BUILD)/$$f.log; exit 1; }; \
+	done
+
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
