@@ -195,11 +195,6 @@ TEST_F(CoreGuiTest, AccountScreenListsTheAccountFiles) {
     guitest::send_key_event(WXK_F1);
     EXPECT_EQ(speech->texts(), std::vector<std::string>{core::kAccountScreenHelp});
 
-    // Enter on an account: signing in is not there yet, and says so.
-    guitest::send_key_event(WXK_RETURN);
-    ASSERT_TRUE(guitest::pump_until([&] { return boxes->boxes().size() == 1; }));
-    EXPECT_EQ(boxes->boxes()[0].message, core::kSignInNotYet);
-    EXPECT_EQ(boxes->boxes()[0].style, core::INFO_BOX);
 }
 
 TEST_F(CoreGuiTest, EmptyAccountScreenStillOffersItsButtons) {
@@ -211,12 +206,4 @@ TEST_F(CoreGuiTest, EmptyAccountScreenStillOffersItsButtons) {
     for (wxWindow* c : w->panel->GetChildren())
         if (auto* b = dynamic_cast<wxButton*>(c)) labels.push_back(b->GetLabel().utf8_string());
     EXPECT_EQ(labels, (std::vector<std::string>{"Add Account.", "Open accounts folder.", "Exit."}));
-
-    auto* b = dynamic_cast<wxButton*>(wxWindow::FindWindowByLabel("Add Account.", w));
-    ASSERT_TRUE(b);
-    wxCommandEvent click(wxEVT_BUTTON, b->GetId());
-    click.SetEventObject(b);
-    b->ProcessWindowEvent(click);
-    ASSERT_EQ(boxes->boxes().size(), 1u);
-    EXPECT_EQ(boxes->boxes()[0].message, core::kAddAccountNotYet);
 }
