@@ -87,7 +87,8 @@ def run(binary, long_form, pyatspi):
     expected = LONG if long_form else SHORT
     with tempfile.TemporaryDirectory() as tmp:
         done = os.path.join(tmp, "done")
-        env = dict(os.environ, QUELMO_ATSPI_DONE=done)
+        # GTK's bridge to the accessibility bus must load in the window program.
+        env = dict(os.environ, QUELMO_ATSPI_DONE=done, NO_AT_BRIDGE="0")
         env.pop("QUELMO_ATSPI_LONG", None)
         if long_form:
             env["QUELMO_ATSPI_LONG"] = "1"
