@@ -1,4 +1,5 @@
 #include "core/prompts_dialogs.h"
+#include "core/spell_menu.h"
 
 #include "platform/widgets/accessible_name.h"
 
@@ -50,6 +51,7 @@ mkm::mkm(wxWindow* parent, const wxString& title, const wxString& caption, bool 
         SetSizerAndFit(column);
     }
     input->Bind(wxEVT_KEY_DOWN, &mkm::spellcheck, this);
+    core::attach_spelling(input, new_lines);
     if (g_field_hook) g_field_hook(*this, new_lines);
     input->SetFocus();
     if (!caption.empty()) {

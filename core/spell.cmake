@@ -12,26 +12,21 @@ if(TARGET quelmo_core_logic AND TARGET quelmo_platform AND TARGET quelmo_http)
   target_include_directories(quelmo_core_spell PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(quelmo_core_spell PUBLIC quelmo_core_logic quelmo_platform quelmo_http Threads::Threads)
 
-  if(QUELMO_GUI AND TARGET quelmo_widgets)
-    add_library(quelmo_core_spell_gui STATIC
+  if(QUELMO_GUI AND TARGET quelmo_core)
+    # The prompts spell-check through these and they ask through the prompts,
+    # so they are part of the core library itself; the two names stay for
+    # the tests that use them.
+    target_sources(quelmo_core PRIVATE
       ${CMAKE_CURRENT_LIST_DIR}/spell_menu.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/correction_dlg.cpp)
-    target_include_directories(quelmo_core_spell_gui PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(quelmo_core_spell_gui PUBLIC quelmo_core_spell quelmo_widgets deps::wx)
-    if(TARGET quelmo_core)
-      # `ask` for the two texts of a link.
-      target_link_libraries(quelmo_core_spell_gui PUBLIC quelmo_core)
+      ${CMAKE_CURRENT_LIST_DIR}/correction_dlg.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/updator_gui.cpp)
+    target_link_libraries(quelmo_core PUBLIC quelmo_core_spell)
+    if(TARGET quelmo_platform_gui)
+      target_link_libraries(quelmo_core PUBLIC quelmo_platform_gui)
     endif()
-    target_precompile_headers(quelmo_core_spell_gui PRIVATE <wx/wx.h>)
-
-    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/updator_gui.cpp)
-      add_library(quelmo_core_update STATIC ${CMAKE_CURRENT_LIST_DIR}/updator_gui.cpp)
-      target_include_directories(quelmo_core_update PUBLIC ${CMAKE_SOURCE_DIR})
-      target_link_libraries(quelmo_core_update PUBLIC quelmo_core_spell quelmo_widgets deps::wx)
-      if(TARGET quelmo_platform_gui)
-        target_link_libraries(quelmo_core_update PUBLIC quelmo_platform_gui)
-      endif()
-      target_precompile_headers(quelmo_core_update REUSE_FROM quelmo_core_spell_gui)
-    endif()
+    add_library(quelmo_core_spell_gui INTERFACE)
+    target_link_libraries(quelmo_core_spell_gui INTERFACE quelmo_core)
+    add_library(quelmo_core_update INTERFACE)
+    target_link_libraries(quelmo_core_update INTERFACE quelmo_core)
   endif()
 endif()

@@ -120,6 +120,8 @@ def env_for(tmp, config):
         "XDG_DATA_HOME": os.path.join(tmp, "data"),
         "SDL_AUDIODRIVER": "dummy",
         "GTK_A11Y": "atspi",
+        # The update check at start must find nothing there, and quickly.
+        "QUELMO_MAKER_HOST": "http://127.0.0.1:9",
     })
     os.makedirs(env["HOME"], exist_ok=True)
     os.makedirs(env["XDG_DATA_HOME"], exist_ok=True)
