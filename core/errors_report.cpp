@@ -64,28 +64,6 @@ const std::array<const char*, 11>& error_titles() {
 
 namespace {
 
-const char* failure_kind_name(FailureKind k) {
-    switch (k) {
-        case FailureKind::BadJson: return "BadJson";
-        case FailureKind::BadRequest: return "BadRequest";
-        case FailureKind::Forbidden: return "Forbidden";
-        case FailureKind::InsufficientScope: return "InsufficientScope";
-        case FailureKind::InvalidToken: return "InvalidToken";
-        case FailureKind::NotFound: return "NotFound";
-        case FailureKind::OAuth: return "OAuth";
-        case FailureKind::ClientError: return "ClientError";
-        case FailureKind::RequestFailed: return "RequestFailed";
-        case FailureKind::UnexpectedResponse: return "UnexpectedResponse";
-        case FailureKind::ServerError: return "ServerError";
-        case FailureKind::TooLarge: return "TooLarge";
-        case FailureKind::TooManyRequests: return "TooManyRequests";
-        case FailureKind::UriTooLong: return "UriTooLong";
-        case FailureKind::UnavailableForLegalReasons: return "UnavailableForLegalReasons";
-        case FailureKind::Certificate: return "Certificate";
-        case FailureKind::ApiError: return "ApiError";
-    }
-    return "Failure";
-}
 
 std::string demangle(const char* name) {
     int status = 0;
@@ -107,7 +85,7 @@ Level level_of(const std::exception& x) {
     Level lv;
     if (auto* f = dynamic_cast<const reddit::Failure*>(&x)) {
         lv.kind = f->kind();
-        lv.type_name = failure_kind_name(f->kind());
+        lv.type_name = reddit::kind_name(f->kind());
         lv.status = f->status();
         lv.reason = f->reason();
     } else {

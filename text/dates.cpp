@@ -1,4 +1,5 @@
 #include "text/dates.h"
+#include "text/escape.h"
 
 #include <cmath>
 #include <cstdio>
@@ -27,23 +28,6 @@ std::string clock_text(const std::tm& tm) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
-}
-
-// Plain texts join an HTML text that is parsed for reading: they must never
-// become markup.
-std::string html_escape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 std::string yes_no(const std::optional<bool>& v) { return v.value_or(false) ? "yes." : "no."; }

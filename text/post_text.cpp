@@ -1,32 +1,14 @@
 #include "text/post_text.h"
+#include "text/escape.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace text {
-namespace {
-
-std::string escaped(std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    for (char c : t) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string compose_post_html(const post_fields& post, const award_lookup& award_name) {
     std::string html = post.selftext_html;
     if (html.empty() || !post.is_self) {
-        std::string url = escaped(post.url);
+        std::string url = html_escape(post.url);
         html += " <a href=\"" + url + "\">" + url + "</a>";
     }
 
@@ -50,8 +32,8 @@ std::string compose_post_html(const post_fields& post, const award_lookup& award
                         type = e;
                         break;
                     }
-                html += "Item " + std::to_string(++n) + ": " + escaped(type) + ", " +
-                        escaped(it->caption ? *it->caption : std::string("Caption not available")) + "<br>";
+                html += "Item " + std::to_string(++n) + ": " + html_escape(type) + ", " +
+                        html_escape(it->caption ? *it->caption : std::string("Caption not available")) + "<br>";
             }
         }
     }
@@ -63,12 +45,12 @@ std::string compose_post_html(const post_fields& post, const award_lookup& award
             std::string name = award_name ? award_name(id) : std::string();
             if (name.empty()) continue;
             if (!list.empty()) list += ", ";
-            list += std::to_string(count) + " " + escaped(name);
+            list += std::to_string(count) + " " + html_escape(name);
         }
         if (!list.empty()) html = "Awarded: " + list + ".<br>" + html;
     }
 
-    if (!post.distinguished.empty()) html += "<br>Post distinction: " + escaped(post.distinguished);
+    if (!post.distinguished.empty()) html += "<br>Post distinction: " + html_escape(post.distinguished);
     return html;
 }
 

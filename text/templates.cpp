@@ -1,4 +1,5 @@
 #include "text/templates.h"
+#include "text/escape.h"
 
 #include "reddit/objects.h"
 #include "text/dates.h"
@@ -79,20 +80,6 @@ std::string template_for(const TemplateSettings& s, const std::string& subreddit
     return global;
 }
 
-std::string html_escape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 std::optional<std::string> non_deleted(std::optional<std::string> v) {
     if (!v || v->empty() || *v == "[deleted]") return std::nullopt;

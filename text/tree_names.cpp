@@ -1,4 +1,5 @@
 #include "text/tree_names.h"
+#include "text/escape.h"
 
 #include "core/wxg.h"
 #include "reddit/objects.h"
@@ -6,35 +7,15 @@
 #include "text/webhandler.h"
 
 namespace text {
-namespace {
-
-// Plain fields join the HTML text escaped, so they are heard as written.
-std::string escaped(std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    for (char c : t) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string format_body(const reddit::Comment& c, const std::vector<core::AwardRow>& table) {
-    const std::string name = escaped(format_author(c));
+    const std::string name = html_escape(format_author(c));
     std::string html;
     if (c.author_flair_text.empty())
         html += "<p>" + name + ":</p>";
     else
-        html += name + ", " + escaped(c.author_flair_text) + ":";
+        html += name + ", " + html_escape(c.author_flair_text) + ":";
     html += "<br/>";
-    if (!c.distinguished.empty()) html += "Comment distinction: " + escaped(c.distinguished) + "<br/>";
+    if (!c.distinguished.empty()) html += "Comment distinction: " + html_escape(c.distinguished) + "<br/>";
     html += c.body_html + "<br/>";
     html += "------------<br/>";
     html += "Upvotes: " + std::to_string(c.ups) + "<br/>";
