@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/log.h>
 #include <wx/dataobj.h>
 #include <wx/notifmsg.h>
 #include <wx/thread.h>
@@ -87,9 +88,11 @@ public:
     OpenResult open_link(const std::string& url) override {
         if (!is_openable_link(url)) return OpenResult::Refused;
         bool now = false;
-        auto launch = [url] { wxLaunchDefaultBrowser(wxString::FromUTF8(url)); };
+        auto launch = [url] { wxLogNull quiet; wxLaunchDefaultBrowser(wxString::FromUTF8(url)); };
         if (!on_gui_thread(launch, now)) return OpenResult::Failed;
         if (!now) return OpenResult::Opened;
+        // The caller tells the user in its own words; wx must not add a box of its own.
+        wxLogNull quiet;
         return wxLaunchDefaultBrowser(wxString::FromUTF8(url)) ? OpenResult::Opened : OpenResult::Failed;
     }
 
@@ -101,9 +104,10 @@ public:
         const std::string full = std::filesystem::absolute(path, ec).string();
         if (ec) return OpenResult::Failed;
         bool now = false;
-        auto launch = [full] { wxLaunchDefaultApplication(wxString::FromUTF8(full)); };
+        auto launch = [full] { wxLogNull quiet; wxLaunchDefaultApplication(wxString::FromUTF8(full)); };
         if (!on_gui_thread(launch, now)) return OpenResult::Failed;
         if (!now) return OpenResult::Opened;
+        wxLogNull quiet;
         return wxLaunchDefaultApplication(wxString::FromUTF8(full)) ? OpenResult::Opened : OpenResult::Failed;
     }
 
