@@ -213,9 +213,14 @@ void Mywin::refresh_inbox() {
 
     auto* session = std::any_cast<std::shared_ptr<reddit::Session>>(&g.reddit);
     if (!session || !*session) return;
-    reddit::Listing unread = (*session)->inbox("unread");
     std::size_t count = 0;
-    while (unread.next()) ++count;
+    try {
+        reddit::Listing unread = (*session)->inbox("unread");
+        while (unread.next()) ++count;
+    } catch (const std::exception&) {
+        // The row keeps its last count; the next inbox run tries again.
+        return;
+    }
 
     auto index = home::inbox_entry_index(g.homelist);
     if (!index) return;
