@@ -7,6 +7,8 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 export CCACHE_BASEDIR := $(CURDIR)
+# Lets ccache cache the objects built with precompiled wx and gtest headers.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: deps configure build run test test-gui test-asan bench fuzz clean
 
