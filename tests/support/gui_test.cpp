@@ -1,5 +1,8 @@
 #include "tests/support/gui_test.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -175,6 +178,23 @@ bool save_screenshot(wxWindow* window, const std::string& png_path) {
     }
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     return bmp.SaveFile(wxString::FromUTF8(png_path), wxBITMAP_TYPE_PNG);
+}
+
+bool read_stdin_commands(std::string& pending, const std::function<void(const std::string&)>& on_command) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) {
+        if (!(p.revents & POLLIN)) return false;
+        char buf[256];
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) return false;
+        pending.append(buf, static_cast<size_t>(n));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            const std::string cmd = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            on_command(cmd);
+        }
+    }
+    return true;
 }
 
 }  // namespace guitest

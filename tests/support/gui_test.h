@@ -41,4 +41,9 @@ bool press(int key_code, int modifiers = 0);
 // Saves what the window shows as a PNG file (for manual checks of a layout).
 bool save_screenshot(wxWindow* window, const std::string& png_path);
 
+// Reads, without waiting, the commands a driving script writes to standard
+// input, one a line, and calls on_command for each whole line. Returns
+// false once standard input is closed.
+bool read_stdin_commands(std::string& pending, const std::function<void(const std::string&)>& on_command);
+
 }  // namespace guitest

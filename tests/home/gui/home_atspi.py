@@ -55,16 +55,7 @@ def main():
             print("%s %d rows, first %r" % (name, len(expected), expected[0]))
         print("PASS")
     finally:
-        try:
-            prog.stdin.write("quit\n")
-            prog.stdin.flush()
-        except Exception:
-            pass
-        try:
-            prog.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            prog.kill()
-            prog.wait()
+        smoke.stop(prog)
 
 
 if __name__ == "__main__":

@@ -141,6 +141,20 @@ def is_view(acc, name):
                                                   pyatspi.ROLE_TREE, pyatspi.ROLE_LIST)
 
 
+def stop(prog):
+    """Asks the window program to quit, and ends it when it does not."""
+    try:
+        prog.stdin.write("quit\n")
+        prog.stdin.flush()
+    except Exception:
+        pass
+    try:
+        prog.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        prog.kill()
+        prog.wait()
+
+
 def main():
     if len(sys.argv) != 2:
         fail("usage: atspi_smoke.py PATH_TO_atspi_window")
@@ -216,16 +230,7 @@ def main():
         print("Down moved the focus to %r; events: %r" % (LIST_ROWS[1], events[-5:]))
         print("PASS")
     finally:
-        try:
-            prog.stdin.write("quit\n")
-            prog.stdin.flush()
-        except Exception:
-            pass
-        try:
-            prog.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            prog.kill()
-            prog.wait()
+        stop(prog)
 
 
 if __name__ == "__main__":

@@ -81,25 +81,8 @@ public:
 
 private:
     void read_commands() {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-            if (!(p.revents & POLLIN)) {
-                input_.Stop();  // standard input closed
-                return;
-            }
-            char buf[256];
-            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf - 1);
-            if (n <= 0) {
-                input_.Stop();
-                return;
-            }
-            pending_.append(buf, static_cast<size_t>(n));
-            for (size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-                const std::string cmd = pending_.substr(0, nl);
-                pending_.erase(0, nl + 1);
-                run(cmd);
-            }
-        }
+        if (!guitest::read_stdin_commands(pending_, [this](const std::string& cmd) { run(cmd); }))
+            input_.Stop();  // standard input closed
     }
     void run(const std::string& cmd) {
         if (cmd == "down") {

@@ -75,16 +75,7 @@ def main():
                    lambda: smoke.find(app, lambda a: a.name == title and a.getRole() == pyatspi.ROLE_TEXT))
         print("PASS")
     finally:
-        try:
-            prog.stdin.write("quit\n")
-            prog.stdin.flush()
-        except Exception:
-            pass
-        try:
-            prog.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            prog.kill()
-            prog.wait()
+        smoke.stop(prog)
 
 
 if __name__ == "__main__":

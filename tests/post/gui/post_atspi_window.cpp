@@ -30,6 +30,7 @@
 #include "post/comment_tree.h"
 #include "reddit/session.h"
 #include "tools/fake-reddit/server.h"
+#include "tests/support/gui_test.h"
 
 namespace fs = std::filesystem;
 
@@ -154,24 +155,12 @@ private:
     }
 
     void read_commands() {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-            char buf[256];
-            const ssize_t n = (p.revents & POLLIN) ? read(STDIN_FILENO, buf, sizeof buf - 1) : 0;
-            if (n <= 0) {
-                quit();
-                return;
-            }
-            pending_.append(buf, static_cast<size_t>(n));
-            for (size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-                const std::string cmd = pending_.substr(0, nl);
-                pending_.erase(0, nl + 1);
-                if (cmd == "quit") {
-                    quit();
-                    return;
-                }
-            }
-        }
+        // Stopped by "quit" or by standard input closing.
+        bool quit_asked = false;
+        const bool open = guitest::read_stdin_commands(pending_, [&](const std::string& cmd) {
+            if (cmd == "quit") quit_asked = true;
+        });
+        if (quit_asked || !open) quit();
     }
 
     fs::path tmp_;
