@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   clang libclang-rt-14-dev
+  # what a screen-reader user hears: the real screen reader, a window manager, key presses
+  orca openbox xdotool
   # benchmarks
   libbenchmark-dev python3-praw
 )
