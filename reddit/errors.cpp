@@ -25,10 +25,11 @@ const char* kind_name(FailureKind k) {
     return "ClientError";
 }
 
-[[noreturn]] void raise(FailureKind kind, int status, std::string reason, const std::string& what) {
+[[noreturn]] void raise(FailureKind kind, int status, std::string reason, const std::string& what,
+                        std::string explanation) {
     switch (kind) {
 #define QUELMO_CASE(Name) \
-    case FailureKind::Name: throw Name(status, std::move(reason), what);
+    case FailureKind::Name: throw Name(status, std::move(reason), what, std::move(explanation));
     QUELMO_CASE(BadJson)
     QUELMO_CASE(BadRequest)
     QUELMO_CASE(Forbidden)
@@ -48,7 +49,7 @@ const char* kind_name(FailureKind k) {
     QUELMO_CASE(ApiError)
 #undef QUELMO_CASE
     }
-    throw ClientError(status, std::move(reason), what);
+    throw ClientError(status, std::move(reason), what, std::move(explanation));
 }
 
 }  // namespace reddit

@@ -32,23 +32,31 @@ const char* kind_name(FailureKind k);
 
 class Failure : public std::runtime_error {
 public:
-    Failure(FailureKind kind, int status, std::string reason, const std::string& what)
-        : std::runtime_error(what), kind_(kind), status_(status), reason_(std::move(reason)) {}
+    Failure(FailureKind kind, int status, std::string reason, const std::string& what,
+            std::string explanation = {})
+        : std::runtime_error(what), kind_(kind), status_(status), reason_(std::move(reason)),
+          explanation_(std::move(explanation)) {}
     FailureKind kind() const { return kind_; }
     int status() const { return status_; }           // HTTP status, 0 when there was no answer
     const std::string& reason() const { return reason_; }  // HTTP reason or the API's error text
+    // The answer's own words on why it refused ("explanation", "message",
+    // "reason" or the json.errors list of the body); empty when it gave none.
+    const std::string& explanation() const { return explanation_; }
 private:
     FailureKind kind_;
     int status_;
     std::string reason_;
+    std::string explanation_;
 };
 
 // One type per kind, so callers may catch a single kind.
 #define QUELMO_REDDIT_FAILURE(Name)                                                   \
     class Name : public Failure {                                                     \
     public:                                                                           \
-        Name(int status, std::string reason, const std::string& what)                 \
-            : Failure(FailureKind::Name, status, std::move(reason), what) {}          \
+        Name(int status, std::string reason, const std::string& what,                 \
+             std::string explanation = {})                                            \
+            : Failure(FailureKind::Name, status, std::move(reason), what,             \
+                      std::move(explanation)) {}                                      \
     };
 QUELMO_REDDIT_FAILURE(BadJson)
 QUELMO_REDDIT_FAILURE(BadRequest)
@@ -73,5 +81,6 @@ QUELMO_REDDIT_FAILURE(ApiError)
 
 namespace reddit {
 // Throws the exception type of `kind`.
-[[noreturn]] void raise(FailureKind kind, int status, std::string reason, const std::string& what);
+[[noreturn]] void raise(FailureKind kind, int status, std::string reason, const std::string& what,
+                        std::string explanation = {});
 }  // namespace reddit
