@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace reddit {
 
@@ -23,24 +24,29 @@ enum class FailureKind {
     TooManyRequests,             // 429
     UriTooLong,                  // 414
     UnavailableForLegalReasons,  // 451
-    Certificate,                 // TLS certificate failure (seen at sign-in)
+    Certificate,                 // kept for its name only: a TLS failure is a RequestFailed (class Certificate below)
     ApiError,                    // the API's own error list ({"json": {"errors": [...]}}) in a 2xx answer
 };
 
 // Name of a kind for reports and logs ("BadRequest", ...).
 const char* kind_name(FailureKind k);
 
+// Makes text safe to show: invalid UTF-8 sequences (an answer cut inside a
+// character, bytes of another encoding) become U+FFFD.
+std::string valid_utf8(std::string_view text);
+
 class Failure : public std::runtime_error {
 public:
+    // Every text is kept as valid UTF-8, and the message is never empty, so
+    // a box built from it always has something to say.
     Failure(FailureKind kind, int status, std::string reason, const std::string& what,
-            std::string explanation = {})
-        : std::runtime_error(what), kind_(kind), status_(status), reason_(std::move(reason)),
-          explanation_(std::move(explanation)) {}
+            std::string explanation = {});
     FailureKind kind() const { return kind_; }
     int status() const { return status_; }           // HTTP status, 0 when there was no answer
     const std::string& reason() const { return reason_; }  // HTTP reason or the API's error text
-    // The answer's own words on why it refused ("explanation", "message",
-    // "reason" or the json.errors list of the body); empty when it gave none.
+    // The answer's own words on why it refused (its "explanation", "message"
+    // or "reason" member, or its "json.errors" list); empty when it gave
+    // none. Also part of what().
     const std::string& explanation() const { return explanation_; }
 private:
     FailureKind kind_;
@@ -73,8 +79,17 @@ QUELMO_REDDIT_FAILURE(TooLarge)
 QUELMO_REDDIT_FAILURE(TooManyRequests)
 QUELMO_REDDIT_FAILURE(UriTooLong)
 QUELMO_REDDIT_FAILURE(UnavailableForLegalReasons)
-QUELMO_REDDIT_FAILURE(Certificate)
 QUELMO_REDDIT_FAILURE(ApiError)
+
+// A request that got no answer because the secure connection failed (a
+// certificate or TLS failure). It is a request failure like any other lost
+// connection (its kind is RequestFailed); sign-in catches this type to give
+// its own advice about the certificate setup.
+class Certificate : public RequestFailed {
+public:
+    Certificate(int status, std::string reason, const std::string& what, std::string explanation = {})
+        : RequestFailed(status, std::move(reason), what, std::move(explanation)) {}
+};
 #undef QUELMO_REDDIT_FAILURE
 
 }  // namespace reddit
