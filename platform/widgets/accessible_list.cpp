@@ -138,6 +138,7 @@ AccessibleList::~AccessibleList() {
 
 void AccessibleList::SetColumnTitle(const std::string& title) {
     impl_->column->SetTitle(wxString::FromUTF8(title));
+    detail::keep_header_out_of_focus(this);
 }
 
 std::string AccessibleList::GetColumnTitle() const { return impl_->column->GetTitle().utf8_string(); }

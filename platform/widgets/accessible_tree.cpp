@@ -265,6 +265,7 @@ AccessibleTree::~AccessibleTree() {
 
 void AccessibleTree::SetColumnTitle(const std::string& title) {
     impl_->column->SetTitle(wxString::FromUTF8(title));
+    detail::keep_header_out_of_focus(this);
 }
 
 void AccessibleTree::SetAccessibleName(const std::string& name) { set_accessible_name(this, name); }

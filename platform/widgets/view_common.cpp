@@ -30,6 +30,37 @@ void free_hook(gpointer user, GClosure*) { delete static_cast<CursorHook*>(user)
 void setup_native_view(wxDataViewCtrl* ctrl) {
     GtkTreeView* tv = tree_view(ctrl);
     gtk_tree_view_set_enable_search(tv, FALSE);
+    keep_header_out_of_focus(ctrl);
+}
+
+namespace {
+
+void unclickable(GtkTreeViewColumn* column) {
+    if (gtk_tree_view_column_get_clickable(column)) gtk_tree_view_column_set_clickable(column, FALSE);
+    if (GtkWidget* button = gtk_tree_view_column_get_button(column)) gtk_widget_set_can_focus(button, FALSE);
+}
+
+void clickable_changed_cb(GObject* column, GParamSpec*, gpointer) { unclickable(GTK_TREE_VIEW_COLUMN(column)); }
+
+}  // namespace
+
+void keep_header_out_of_focus(wxDataViewCtrl* ctrl) {
+    // The toolkit makes every column title a clickable button (again, once
+    // the view is realised, to see clicks on it), and GTK then gives the
+    // header a focus stop of its own, where arrows and Enter do nothing. The
+    // lists are never sorted by a click, so the titles only show; the screen
+    // reader still reads them as the column's header.
+    static const char* const kWatched = "quelmo-header-watched";
+    GList* columns = gtk_tree_view_get_columns(tree_view(ctrl));
+    for (GList* c = columns; c; c = c->next) {
+        auto* column = GTK_TREE_VIEW_COLUMN(c->data);
+        unclickable(column);
+        if (!g_object_get_data(G_OBJECT(column), kWatched)) {
+            g_object_set_data(G_OBJECT(column), kWatched, GINT_TO_POINTER(1));
+            g_signal_connect(column, "notify::clickable", G_CALLBACK(clickable_changed_cb), nullptr);
+        }
+    }
+    g_list_free(columns);
 }
 
 void set_native_cursor(wxDataViewCtrl* ctrl, const int* indices, int depth) {
@@ -75,6 +106,7 @@ void disconnect_native(wxDataViewCtrl* ctrl) {
 #else  // other platforms: the generic control keeps its own cursor
 
 void setup_native_view(wxDataViewCtrl*) {}
+void keep_header_out_of_focus(wxDataViewCtrl*) {}
 void set_native_cursor(wxDataViewCtrl*, const int*, int) {}
 std::vector<int> native_cursor(wxDataViewCtrl*) { return {}; }
 void native_has_child_toggled(wxDataViewCtrl*, const int*, int) {}

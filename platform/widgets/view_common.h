@@ -24,6 +24,10 @@ private:
 // Native set-up common to both controls: no type-ahead search pop-up (it
 // would take the letter keys the screens use), the column title, the name.
 void setup_native_view(wxDataViewCtrl* ctrl);
+// Keeps the column header out of the keyboard's way: Tab and Shift+Tab go
+// from the view straight to the neighbouring controls. Called again after a
+// column changes, since the toolkit may make the header clickable anew.
+void keep_header_out_of_focus(wxDataViewCtrl* ctrl);
 // Moves the native cursor (the focus the screen reader follows) to the row at
 // `indices` (the path of positions from the top level), selecting it.
 void set_native_cursor(wxDataViewCtrl* ctrl, const int* indices, int depth);

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "platform/widgets/accessible_list.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/accessible_tree.h"
 #include "platform/widgets/key_table.h"
 #include "tests/platform/widgets/widget_fixture.h"
 
@@ -223,6 +225,55 @@ TEST_F(ListTest, LongListsTakeInsertionsAnywhere) {
     list->DeleteItem(5001);
     EXPECT_EQ(list->GetItemText(5001), "row 5000");
     EXPECT_EQ(*list->GetItemDataAs<int>(10000), 9999);
+}
+
+// The column header is no focus stop: from a list or a tree, Shift+Tab goes to
+// the control before it and Tab to the one after, also after the column's
+// title changed.
+TEST_F(FrameTest, TabAndShiftTabGoPastTheColumnHeader) {
+    auto* before = new wxTextCtrl(panel, wxID_ANY, "before");
+    auto* list = new AccessibleList(panel, "Post list.");
+    auto* tree = new platform::AccessibleTree(panel, "Comments.");
+    auto* after = new wxTextCtrl(panel, wxID_ANY, "after");
+    sizer->Add(before, 0, wxALL, 5);
+    sizer->Add(list, 1, wxEXPAND | wxALL, 5);
+    sizer->Add(tree, 1, wxEXPAND | wxALL, 5);
+    sizer->Add(after, 0, wxALL, 5);
+    list->Append("first post");
+    list->Append("second post");
+    tree->SetNamer([](const platform::ItemData&) { return std::string("a comment"); });
+    tree->AppendItem(tree->GetRootItem(), std::make_shared<int>(1));
+
+    struct Case {
+        const char* what;
+        wxWindow* view;
+        wxWindow* previous;
+        wxWindow* next;
+        std::function<void()> retitle;
+    };
+    const std::vector<Case> cases = {
+        {"list", list, before, tree, [&] { list->SetColumnTitle("Inbox."); }},
+        {"tree", tree, list, after, [&] { tree->SetColumnTitle("Replies."); }},
+    };
+    show(before);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(c.what) + (round ? " after a new title" : ""));
+            c.view->SetFocus();
+            ASSERT_TRUE(guitest::pump_until([&] { return wxWindow::FindFocus() == c.view; }));
+            guitest::press(WXK_TAB, wxMOD_SHIFT);
+            EXPECT_TRUE(guitest::pump_until([&] { return wxWindow::FindFocus() == c.previous; }, 3000))
+                << "Shift+Tab stopped on the header";
+            c.view->SetFocus();
+            ASSERT_TRUE(guitest::pump_until([&] { return wxWindow::FindFocus() == c.view; }));
+            guitest::press(WXK_TAB);
+            EXPECT_TRUE(guitest::pump_until([&] { return wxWindow::FindFocus() == c.next; }, 3000));
+            // Coming back with Shift+Tab from the next control lands in the view.
+            guitest::press(WXK_TAB, wxMOD_SHIFT);
+            EXPECT_TRUE(guitest::pump_until([&] { return wxWindow::FindFocus() == c.view; }, 3000));
+            c.retitle();
+        }
+    }
 }
 
 TEST_F(FrameTest, AccessibleNamesReachTheAccessibilityLayer) {
