@@ -186,7 +186,14 @@ void Download::run() {
         http::Request request;
         request.url = url_;
         request.connect_timeout_ms = 15000;
-        request.timeout_ms = 0;  // a long download; a dead line still ends it
+        request.timeout_ms = 0;  // a long download, limited by its speed instead
+        // A line that brings less than 1 KB a second for a minute has stalled.
+        request.low_speed_bytes = 1024;
+        request.low_speed_seconds = 60;
+        request.max_body_bytes = http::kDownloadBodyCap;
+        // Asked about once a second even while no byte arrives, so closing
+        // the window stops a server that trickles.
+        request.cancelled = [this] { return cancelled_.load(); };
         response = http::stream_get(
             request,
             [&](std::string_view chunk) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <mutex>
 
 namespace platform::http {
@@ -57,23 +59,36 @@ struct Transfer {
     Response* response = nullptr;
     const ChunkSink* sink = nullptr;
     const Progress* progress = nullptr;
+    const Request* request = nullptr;
     std::string pending;      // streamed bytes not yet handed on
     std::uint64_t total = 0;  // from Content-Length of the final answer
     std::uint64_t done = 0;
+    std::uint64_t received = 0;  // body bytes of this transfer, for the cap
+    int status = 0;              // of the latest status line
+    bool skip_redirect_body = false;  // the body of a redirect we follow is never the answer
     bool cancelled = false;
+    bool too_large = false;
 };
+
+bool is_redirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t len = size * n;
     std::string_view line(data, len);
     if (line.rfind("HTTP/", 0) == 0) {
-        // A new status line: a redirect or an interim answer came before.
+        // A new status line: an interim answer came before.
         t->response->headers.clear();
+        t->total = 0;
         line = trim(line);
         auto sp = line.find(' ');
         std::string_view rest = sp == std::string_view::npos ? std::string_view() : line.substr(sp + 1);
         auto sp2 = rest.find(' ');
+        t->status = 0;
+        for (char c : rest.substr(0, std::min<std::size_t>(sp2, 3)))
+            if (c >= '0' && c <= '9') t->status = t->status * 10 + (c - '0');
         t->response->reason = sp2 == std::string_view::npos ? std::string() : std::string(trim(rest.substr(sp2 + 1)));
         return len;
     }
@@ -103,6 +118,12 @@ bool flush_chunk(Transfer* t, std::string_view chunk) {
 size_t on_body(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t len = size * n;
+    t->received += len;
+    if (t->received > t->request->max_body_bytes) {
+        t->too_large = true;
+        return 0;  // makes curl stop with a write error
+    }
+    if (t->skip_redirect_body && is_redirect(t->status)) return len;
     if (!t->sink) {
         t->response->body.append(data, len);
         return len;
@@ -118,8 +139,19 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
     return len;
 }
 
+int on_xfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->request->cancelled && t->request->cancelled()) {
+        t->cancelled = true;
+        return 1;  // curl stops with CURLE_ABORTED_BY_CALLBACK
+    }
+    return 0;
+}
+
 Error classify(CURLcode rc) {
     switch (rc) {
+    case CURLE_FILESIZE_EXCEEDED:
+        return Error::TooLarge;
     case CURLE_OPERATION_TIMEDOUT:
         return Error::Timeout;
     case CURLE_SSL_CONNECT_ERROR:
@@ -147,7 +179,10 @@ Error classify(CURLcode rc) {
     }
 }
 
-Response run(const Request& req, const ChunkSink* sink, const Progress* progress) {
+// One request, no redirect followed (the caller decides about those).
+// `following`: the body of a redirect answer is dropped, since the caller
+// is going on to the address it names.
+Response run_once(const Request& req, const ChunkSink* sink, const Progress* progress, bool following) {
     CURL* h = thread_handle();
     if (!h) throw Failure(Error::Invalid, "the HTTP library could not start");
     Response response;
@@ -155,11 +190,20 @@ Response run(const Request& req, const ChunkSink* sink, const Progress* progress
     t.response = &response;
     t.sink = sink;
     t.progress = progress;
+    t.request = &req;
+    t.skip_redirect_body = following;
 
     curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, req.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(
+        std::min<std::uint64_t>(req.max_body_bytes, static_cast<std::uint64_t>(INT64_MAX))));
+    if (req.cancelled) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_xfer);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, req.connect_timeout_ms);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, req.timeout_ms);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can decode
@@ -173,8 +217,11 @@ Response run(const Request& req, const ChunkSink* sink, const Progress* progress
         curl_easy_setopt(h, CURLOPT_USERNAME, req.basic_auth->first.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, req.basic_auth->second.c_str());
     }
-    if (req.connect_timeout_ms > 0 && req.timeout_ms == 0) {
-        // A long download: give up only when the line has been dead for a minute.
+    if (req.low_speed_bytes > 0 && req.low_speed_seconds > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, req.low_speed_bytes);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, req.low_speed_seconds);
+    } else if (req.timeout_ms == 0) {
+        // No overall time limit: give up at least when the line has been dead for a minute.
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
     }
@@ -230,11 +277,13 @@ Response run(const Request& req, const ChunkSink* sink, const Progress* progress
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
     CURLcode rc = curl_easy_perform(h);
+    const bool redirect_body_skipped = following && is_redirect(t.status);
     if (rc == CURLE_OK && sink && !t.pending.empty()) {
         if (!flush_chunk(&t, t.pending)) t.cancelled = true;
         t.pending.clear();
     }
-    if (rc == CURLE_OK && sink && t.pending.empty() && t.done == 0 && progress && *progress) {
+    if (rc == CURLE_OK && sink && !redirect_body_skipped && t.pending.empty() && t.done == 0 && progress &&
+        *progress) {
         // An empty body still reports its end once.
         if (!(*progress)(t.total, 0)) t.cancelled = true;
     }
@@ -250,14 +299,81 @@ Response run(const Request& req, const ChunkSink* sink, const Progress* progress
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
 
-    if (t.cancelled) throw Failure(Error::Cancelled, "the download was cancelled");
+    if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+        throw Failure(Error::TooLarge, "the answer is larger than " + std::to_string(req.max_body_bytes >> 20) +
+                                           " MB");
+    if (t.cancelled) throw Failure(Error::Cancelled, "the transfer was cancelled");
     if (rc != CURLE_OK) {
         Error kind = classify(rc);
         throw Failure(kind, std::string("no answer: ") + curl_easy_strerror(rc));
     }
     response.status = static_cast<int>(status);
     return response;
+}
+
+// Scheme, host and the whole address of `location` read against `base`.
+struct Target {
+    std::string url, scheme, host;
+};
+
+std::optional<Target> parse_target(const std::string& base, const std::string& location) {
+    CURLU* u = curl_url();
+    if (!u) return std::nullopt;
+    std::optional<Target> out;
+    char* url = nullptr;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        (location.empty() || curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) &&
+        curl_url_get(u, CURLUPART_URL, &url, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+        out = Target{url, scheme, host};
+    curl_free(url);
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(u);
+    return out;
+}
+
+bool carries_secret(const Request& req) {
+    if (req.basic_auth) return true;
+    return std::any_of(req.headers.begin(), req.headers.end(),
+                       [](const auto& kv) { return iequals(trim(kv.first), "authorization"); });
+}
+
+// Follows redirects by hand, so that each one is checked: only to the same
+// host with the same scheme, only http(s), never with a secret on board.
+Response run(const Request& req, const ChunkSink* sink, const Progress* progress) {
+    const bool may_follow = req.follow_redirects && !carries_secret(req);
+    const Request* current = &req;
+    Request next;
+    constexpr int kMaxRedirects = 10;
+    for (int hop = 0;; ++hop) {
+        Response r = run_once(*current, sink, progress, may_follow);
+        if (r.url.empty()) r.url = current->url;
+        if (!may_follow || !is_redirect(r.status) || !r.has_header("location")) return r;
+        auto from = parse_target(current->url, {});
+        auto to = parse_target(current->url, r.header("location"));
+        if (!from || !to) return r;
+        const bool web = iequals(to->scheme, "http") || iequals(to->scheme, "https");
+        if (!web || !iequals(from->scheme, to->scheme) || !iequals(from->host, to->host)) return r;
+        if (hop >= kMaxRedirects) throw Failure(Error::Network, "no answer: too many redirects");
+        if (current != &next) next = req;
+        next.url = to->url;
+        const bool to_get = r.status == 303 ||
+                            ((r.status == 301 || r.status == 302) && next.method != "GET" && next.method != "HEAD");
+        if (to_get) {
+            next.method = "GET";
+            next.form.clear();
+            next.files.clear();
+            next.body.clear();
+            next.content_type.clear();
+        }
+        current = &next;
+    }
 }
 
 }  // namespace
@@ -269,6 +385,7 @@ const char* error_name(Error e) {
     case Error::Tls: return "Tls";
     case Error::Cancelled: return "Cancelled";
     case Error::Invalid: return "Invalid";
+    case Error::TooLarge: return "TooLarge";
     }
     return "Network";
 }

@@ -24,6 +24,7 @@ enum class Error {
     Tls,        // TLS handshake or certificate failure
     Cancelled,  // a callback asked to stop
     Invalid,    // the request itself could not be made (bad URL, ...)
+    TooLarge,   // the answer's body was larger than the request allows
 };
 const char* error_name(Error e);
 
@@ -34,6 +35,11 @@ public:
 private:
     Error kind_;
 };
+
+// Largest answer bodies: an API answer (the biggest real pages are a few
+// megabytes), and a download such as the installer.
+inline constexpr std::uint64_t kApiBodyCap = 64ull << 20;
+inline constexpr std::uint64_t kDownloadBodyCap = 1ull << 30;
 
 // A file sent in a multipart form.
 struct FilePart {
@@ -57,7 +63,23 @@ struct Request {
     std::optional<std::pair<std::string, std::string>> basic_auth;  // user, password
     long connect_timeout_ms = 15000;
     long timeout_ms = 60000;  // whole request; 0 for none (streamed downloads)
+    // Redirects are followed only to the same host with the same scheme
+    // (http or https); any other redirect is the answer. A request that
+    // carries a secret (basic auth or an Authorization header) never
+    // follows one, whatever this says.
     bool follow_redirects = true;
+    // A body larger than this (as received, after decoding) ends the
+    // transfer with Error::TooLarge.
+    std::uint64_t max_body_bytes = kApiBodyCap;
+    // Ends the transfer with Error::Timeout when fewer than
+    // `low_speed_bytes` a second arrive for `low_speed_seconds` in a row.
+    // 0: no such limit (a request with timeout_ms 0 still gives up after a
+    // minute without a byte).
+    long low_speed_bytes = 0;
+    long low_speed_seconds = 0;
+    // Asked about once a second, or more often, while the transfer runs,
+    // also while no byte arrives; true stops it with Error::Cancelled.
+    std::function<bool()> cancelled;
 };
 
 struct Response {

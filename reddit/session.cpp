@@ -42,15 +42,78 @@ std::string lower(std::string s) {
     return s;
 }
 
+// A failed secure connection is a request failure like any other lost
+// connection; its own type lets sign-in give its advice on certificates.
 [[noreturn]] void raise_no_answer(const http::Failure& f, const std::string& what) {
     if (f.kind() == http::Error::Tls)
         throw Certificate(0, "SSL error", what + ": the secure connection failed (" + f.what() + ")");
+    if (f.kind() == http::Error::TooLarge) throw TooLarge(0, http::error_name(f.kind()), what + ": " + f.what());
     throw RequestFailed(0, http::error_name(f.kind()), what + ": " + f.what());
+}
+
+bool blank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+bool iequal(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+// The answer's own words on why it refused: its "explanation", the
+// messages of its "json.errors" list, its "message" when that says more
+// than the status line, or its "reason" code. Empty when it says nothing.
+std::string explanation_of(const std::string& body, const std::string& reason_phrase) {
+    if (body.empty() || body.size() > (1u << 20)) return {};
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    if (parser.parse(body.data(), body.size()).get(doc) || !doc.is_object()) return {};
+    auto text = [&](const char* key) -> std::string {
+        std::string_view v;
+        if (doc[key].get(v)) return {};
+        return std::string(v);
+    };
+    std::string out = text("explanation");
+    if (out.empty()) {
+        simdjson::dom::array errors;
+        if (!doc["json"]["errors"].get(errors)) {
+            for (auto e : errors) {
+                // Each error is [code, message, field], or a bare text.
+                auto str = [](auto value) {
+                    std::string_view v;
+                    return value.get(v) ? std::string_view() : v;
+                };
+                std::string_view code, msg;
+                simdjson::dom::array parts;
+                if (!e.get(parts)) {
+                    if (parts.size() > 0) code = str(parts.at(0));
+                    if (parts.size() > 1) msg = str(parts.at(1));
+                } else {
+                    msg = str(e);
+                }
+                std::string_view one = msg.empty() ? code : msg;
+                if (one.empty()) continue;
+                if (!out.empty()) out += "; ";
+                out += one;
+            }
+        }
+    }
+    if (out.empty()) {
+        std::string m = text("message");
+        if (!iequal(m, reason_phrase)) out = m;
+    }
+    if (out.empty()) out = text("reason");
+    // A box line, not a page.
+    constexpr std::size_t kMax = 1000;
+    if (out.size() > kMax) out = out.substr(0, kMax) + "...";
+    return out;
 }
 
 // Maps a non-2xx answer to its failure kind.
 [[noreturn]] void raise_status(int status, std::string reason, const http::Response& r, const std::string& what) {
     if (reason.empty()) reason = standard_reason(status);
+    std::string explanation = explanation_of(r.body, reason);
     std::string msg = what + " answered " + std::to_string(status) + (reason.empty() ? "" : " " + reason);
     FailureKind kind;
     if (status == 400) kind = FailureKind::BadRequest;
@@ -68,7 +131,26 @@ std::string lower(std::string s) {
     else if (status >= 400) kind = FailureKind::ClientError;
     else if (status >= 300) kind = FailureKind::NotFound;  // an API path that redirects names nothing
     else kind = FailureKind::UnexpectedResponse;
-    raise(kind, status, std::move(reason), msg);
+    raise(kind, status, std::move(reason), msg, std::move(explanation));
+}
+
+// A wait asked for by the service, never longer than `max`. The value comes
+// from a header, so it may be anything: negative, NaN or far beyond what a
+// clock duration can hold; it is bounded before it is converted.
+Clock::duration bounded_wait(double seconds, std::chrono::milliseconds max) {
+    if (!(seconds > 0)) return Clock::duration::zero();
+    if (seconds >= std::chrono::duration<double>(max).count()) return std::chrono::duration_cast<Clock::duration>(max);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// A 2xx answer on an API path is JSON, or empty (204); anything else (an
+// HTML page of a proxy or of the site's front end) did not come from the API.
+void require_json(const Session::Answer& a, const std::string& what) {
+    if (blank(a.body)) return;
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    if (parser.parse(a.body.data(), a.body.size()).get(doc))
+        throw BadJson(a.status, a.reason, what + ": the answer is not JSON");
 }
 
 std::string query_string(const Params& q) {
@@ -112,6 +194,9 @@ http::Response token_request(const Settings& s, const http::Fields& form) {
     req.basic_auth = std::make_pair(s.client_id, s.client_secret);
     req.connect_timeout_ms = s.connect_timeout_ms;
     req.timeout_ms = s.timeout_ms;
+    req.max_body_bytes = s.max_answer_bytes;
+    // The form carries the refresh token or the code: it goes to this address only.
+    req.follow_redirects = false;
     try {
         return http::perform(req);
     } catch (const http::Failure& f) {
@@ -189,7 +274,7 @@ std::string Session::access_token(const std::string& failed) {
     }
     access_token_ = t.access_token;
     // Renew a minute early, but never sooner than half the token's life.
-    double life = std::max(0.0, t.expires_in);
+    double life = t.expires_in > 0 ? std::min(t.expires_in, 86400.0) : 0.0;  // NaN too
     double margin = std::min(60.0, life / 2);
     token_expiry_ = Clock::now() + std::chrono::milliseconds(static_cast<long long>((life - margin) * 1000));
     if (!t.refresh_token.empty()) refresh_token_ = t.refresh_token;
@@ -217,9 +302,7 @@ void Session::note_rate_limit(const std::string& remaining, const std::string& r
     }
     std::lock_guard<std::mutex> lock(rate_mutex_);
     if (rem < 1) {
-        auto wait = std::min<Clock::duration>(std::chrono::milliseconds(static_cast<long long>(rs * 1000)),
-                                              settings_.max_rate_wait);
-        rate_resume_ = Clock::now() + wait;
+        rate_resume_ = Clock::now() + bounded_wait(rs, settings_.max_rate_wait);
     } else {
         rate_resume_ = {};
     }
@@ -247,6 +330,7 @@ Session::Answer Session::send(std::string_view method, std::string_view path, co
         req.connect_timeout_ms = settings_.connect_timeout_ms;
         req.timeout_ms = settings_.timeout_ms;
         req.follow_redirects = false;
+        req.max_body_bytes = settings_.max_answer_bytes;
         if (json_body) {
             req.body = *json_body;
             req.content_type = "application/json";
@@ -277,10 +361,7 @@ Session::Answer Session::send(std::string_view method, std::string_view path, co
                 if (!ra.empty()) wait_s = std::stod(ra);
             } catch (...) {
             }
-            auto wait = std::min<Clock::duration>(
-                std::chrono::milliseconds(static_cast<long long>(std::max(0.0, wait_s) * 1000)),
-                settings_.max_rate_wait);
-            std::this_thread::sleep_for(wait);
+            std::this_thread::sleep_for(bounded_wait(wait_s, settings_.max_rate_wait));
             continue;
         }
         Answer a;
@@ -310,7 +391,9 @@ Session::Answer Session::send(std::string_view method, std::string_view path, co
 
 std::string Session::request_raw(std::string_view method, std::string_view path, const Params& query,
                                   const Params& form) {
-    return send(method, path, query, form).body;
+    Answer a = send(method, path, query, form);
+    require_json(a, std::string(method) + " " + std::string(path));
+    return std::move(a.body);
 }
 
 namespace {
@@ -332,7 +415,9 @@ std::vector<ThingPtr> Session::post(std::string_view path, const Params& form) {
     Params f = form;
     if (std::none_of(f.begin(), f.end(), [](const auto& kv) { return kv.first == "api_type"; }))
         f.emplace_back("api_type", "json");
-    return parse_answer(send("POST", path, {}, f), "POST " + std::string(path)).items;
+    Answer a = send("POST", path, {}, f);
+    if (blank(a.body)) return {};  // done, nothing to tell (204)
+    return parse_answer(a, "POST " + std::string(path)).items;
 }
 
 Page Session::get_page(std::string_view path, const Params& query) {
@@ -359,7 +444,9 @@ std::shared_ptr<const Redditor> Session::me() {
 std::string Session::preferences() { return get_raw("/api/v1/me/prefs"); }
 
 std::string Session::update_preferences(const std::string& json) {
-    return send("PATCH", "/api/v1/me/prefs", {}, {}, &json).body;
+    Answer a = send("PATCH", "/api/v1/me/prefs", {}, {}, &json);
+    require_json(a, "PATCH /api/v1/me/prefs");
+    return std::move(a.body);
 }
 
 int Session::unread_count() {
@@ -719,7 +806,8 @@ SubmissionWithComments Session::comments(const std::string& submission_id, const
     Params q;
     if (!sort.empty()) q.emplace_back("sort", sort);
     if (limit > 0) q.emplace_back("limit", std::to_string(limit));
-    return parse_submission_with_comments(get_raw("/comments/" + enc(submission_id), q));
+    // Parsed at once, which checks the answer as a whole.
+    return parse_submission_with_comments(send("GET", "/comments/" + enc(submission_id), q, {}).body);
 }
 
 namespace {
@@ -744,7 +832,7 @@ MoreResult Session::more_comments(const std::string& link_fullname, const MoreCo
         Params q;
         if (!sort.empty()) q.emplace_back("sort", sort);
         auto page = parse_submission_with_comments(
-            get_raw("/comments/" + enc(link_id) + "/_/" + enc(id_of_fullname(more.parent_id)), q));
+            send("GET", "/comments/" + enc(link_id) + "/_/" + enc(id_of_fullname(more.parent_id)), q, {}).body);
         for (const auto& t : page.comments) {
             auto c = as<Comment>(t);
             if (!c || c->name != more.parent_id) continue;
@@ -944,12 +1032,12 @@ void Session::multireddit_add(const std::string& owner, const std::string& name,
     for (char c : subreddit)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
             throw BadRequest(400, "Bad Request", "not a subreddit name: " + subreddit);
-    send("PUT", "/api/multi/user/" + enc(owner) + "/m/" + enc(name) + "/r/" + enc(subreddit), {},
-         {{"model", model}});
+    request_raw("PUT", "/api/multi/user/" + enc(owner) + "/m/" + enc(name) + "/r/" + enc(subreddit), {},
+                {{"model", model}});
 }
 
 void Session::multireddit_remove(const std::string& owner, const std::string& name, const std::string& subreddit) {
-    send("DELETE", "/api/multi/user/" + enc(owner) + "/m/" + enc(name) + "/r/" + enc(subreddit), {}, {});
+    request_raw("DELETE", "/api/multi/user/" + enc(owner) + "/m/" + enc(name) + "/r/" + enc(subreddit));
 }
 
 }  // namespace reddit

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,8 @@ struct Settings {
     std::chrono::milliseconds max_rate_wait{std::chrono::seconds(60)};
     // Longest back-off of a stream between polls (pause_after not negative).
     std::chrono::milliseconds max_stream_wait{std::chrono::seconds(16)};
+    // Largest answer body taken from the API; a larger one is TooLarge.
+    std::uint64_t max_answer_bytes = 64ull << 20;
 };
 
 // --------------------------------------------------------------- sign-in
@@ -46,7 +49,8 @@ struct Settings {
 std::string authorization_url(const Settings& s, std::string_view state, std::string_view scope = "*",
                               std::string_view duration = "permanent");
 // Exchanges the code the user pasted for the refresh token. Throws OAuth when
-// the code is refused, RequestFailed/Certificate when there is no answer.
+// the code is refused, RequestFailed (Certificate for a failed secure
+// connection) when there is no answer.
 std::string exchange_code(const Settings& s, std::string_view code);
 
 // ----------------------------------------------------------------- sorts
@@ -175,7 +179,8 @@ public:
     Session& operator=(const Session&) = delete;
     const Settings& settings() const { return settings_; }
 
-    // ---- raw requests on API paths ("/api/v1/me"); answers checked.
+    // ---- raw requests on API paths ("/api/v1/me"); answers checked: a 2xx
+    // answer must be JSON or empty (BadJson otherwise).
     std::string request_raw(std::string_view method, std::string_view path, const Params& query = {},
                             const Params& form = {});
     std::string get_raw(std::string_view path, const Params& query = {}) {
@@ -184,7 +189,8 @@ public:
     std::string post_raw(std::string_view path, const Params& form = {}) {
         return request_raw("POST", path, {}, form);
     }
-    // The same, turned into objects (an API error list becomes ApiError).
+    // The same, turned into objects (an API error list becomes ApiError). An
+    // empty answer to post() (a 204) holds no objects.
     std::vector<ThingPtr> get(std::string_view path, const Params& query = {});
     std::vector<ThingPtr> post(std::string_view path, const Params& form = {});
     Page get_page(std::string_view path, const Params& query = {});

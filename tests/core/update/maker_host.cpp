@@ -4,7 +4,9 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -51,6 +53,9 @@ struct MakerHost::Impl {
     std::string version_body;
     Installer mode = Installer::Good;
     std::vector<std::string> requests;
+    // Wakes a trickling answer when the host stops.
+    std::condition_variable wake;
+    bool stopping = false;
 };
 
 MakerHost::MakerHost() : impl_(std::make_unique<Impl>()) {
@@ -102,6 +107,17 @@ MakerHost::MakerHost() : impl_(std::make_unique<Impl>()) {
                                                  return true;
                                              });
             return;
+        case Installer::Trickle:
+            res.set_content_provider(data->size(), "application/octet-stream",
+                                     [impl, data](size_t offset, size_t, httplib::DataSink& sink) {
+                                         std::unique_lock<std::mutex> l(impl->lock);
+                                         if (impl->wake.wait_for(l, std::chrono::milliseconds(100),
+                                                                 [impl] { return impl->stopping; }))
+                                             return false;
+                                         l.unlock();
+                                         return sink.write(data->data() + offset, 1);
+                                     });
+            return;
         case Installer::Truncated:
             res.set_content_provider(data->size(), "application/octet-stream",
                                      [data](size_t offset, size_t, httplib::DataSink& sink) {
@@ -122,6 +138,11 @@ MakerHost::MakerHost() : impl_(std::make_unique<Impl>()) {
 }
 
 MakerHost::~MakerHost() {
+    {
+        std::lock_guard<std::mutex> l(impl_->lock);
+        impl_->stopping = true;
+    }
+    impl_->wake.notify_all();
     impl_->server.stop();
     impl_->thread.join();
 }

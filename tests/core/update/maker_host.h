@@ -19,6 +19,7 @@ enum class Installer {
     NoSignature,   // 404 for the signature
     Truncated,     // announces the whole size, sends half, hangs up
     NotFound,      // 404 for the installer
+    Trickle,       // announces the whole size, sends a byte every 100 ms
 };
 
 class MakerHost {

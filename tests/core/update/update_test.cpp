@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/updator.h"
 #include "tests/core/update/maker_host.h"
@@ -262,6 +263,29 @@ TEST_F(DownloadTest, ACancelledDownloadEndsQuietly) {
     d->run();
     up::finish(*d);
     EXPECT_EQ(d->status(), up::kCancelled);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(std::filesystem::exists(installer_file()));
+}
+
+TEST_F(DownloadTest, ClosingTheWindowStopsADownloadThatTrickles) {
+    // A byte every 100 ms: no chunk of the installer is ever full, so only
+    // the transfer's own question about cancelling can stop it.
+    host.set_installer(Installer::Trickle);
+    auto d = up::Download::open(up::installer_url(up::kProductTitle, "1.4.8"),
+                                up::installer_path(up::kProductTitle, "1.4.8"));
+    ASSERT_TRUE(d);
+    d->start();
+    auto asked = [&] { return !host.requests().empty(); };
+    for (int i = 0; i < 500 && !asked(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(asked());
+    d->cancel();
+    // Cancelling takes effect within about a second; the trickle alone would
+    // last for days.
+    for (int i = 0; i < 500 && !d->finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(d->finished());
+    EXPECT_EQ(d->status(), up::kCancelled);
+    up::finish(*d);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(started.empty());
     EXPECT_FALSE(std::filesystem::exists(installer_file()));

@@ -3,10 +3,12 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/http.h"
+#include "tests/reddit/client/loopback.h"
 #include "tools/fake-reddit/fixture.h"
 
 namespace http = platform::http;
@@ -166,4 +168,142 @@ TEST(Http, StreamedGetDeliversMegabyteChunksAndCanBeCancelled) {
 TEST(Http, EncodingKeepsUnreservedCharacters) {
     EXPECT_EQ(http::url_encode("a-b_c.d~e f/g?&=é"), "a-b_c.d~e%20f%2Fg%3F%26%3D%C3%A9");
     EXPECT_EQ(http::form_encode({{"a b", "1+1"}, {"c", ""}}), "a%20b=1%2B1&c=");
+}
+
+// ---------------------------------------------------------------------------
+// Answers that misbehave.
+
+namespace {
+
+// Runs a request that must fail, and gives the failure's kind.
+http::Error failure_kind(const std::function<void()>& request) {
+    try {
+        request();
+    } catch (const http::Failure& f) {
+        return f.kind();
+    }
+    ADD_FAILURE() << "no failure";
+    return http::Error::Invalid;
+}
+
+}  // namespace
+
+TEST(HttpRedirects, FollowedOnlyToTheSameHostAndSchemeAndNeverWithASecret) {
+    Fixture f;
+    Fixture other;  // another host: reached as "localhost" instead of "127.0.0.1"
+    other.fallback([](const Request&) { return fake_reddit::text(200, "stolen"); });
+    loopback::RawServer ftp;  // only notes whether anybody connects
+    auto to = [&](int status, std::string where) {
+        Response r = fake_reddit::text(status, "moved");
+        r.header("Location", std::move(where));
+        return r;
+    };
+    const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/x";
+    f.route("GET", "/same", to(302, "/here"));
+    f.route("*", "/here", [](const Request& r) { return fake_reddit::text(200, r.method + " " + r.body); });
+    f.route("GET", "/cross", to(302, elsewhere));
+    f.route("POST", "/cross307", to(307, elsewhere));
+    f.route("GET", "/ftp", to(302, "ftp://127.0.0.1:" + std::to_string(ftp.port) + "/file"));
+    f.route("GET", "/tls", to(302, "https://127.0.0.1:" + std::to_string(f.port()) + "/here"));
+    f.route("POST", "/keep", to(307, "/here"));
+    f.route("POST", "/see", to(303, "/here"));
+
+    struct Case {
+        std::string what;
+        http::Request req;
+        int status;        // of the answer the caller gets
+        std::string body;  // of that answer
+    };
+    auto make = [&](std::string method, std::string path, std::string body = {}) {
+        http::Request r;
+        r.method = std::move(method);
+        r.url = f.base_url() + path;
+        r.body = std::move(body);
+        if (!r.body.empty()) r.content_type = "text/plain";
+        return r;
+    };
+    std::vector<Case> cases = {
+        {"same host", make("GET", "/same"), 200, "GET "},
+        {"307 keeps the method and body", make("POST", "/keep", "b=1"), 200, "POST b=1"},
+        {"303 turns into a GET", make("POST", "/see", "b=1"), 200, "GET "},
+        {"another host", make("GET", "/cross"), 302, ""},
+        {"another host, 307 with a body", make("POST", "/cross307", "code=secret"), 307, ""},
+        {"ftp", make("GET", "/ftp"), 302, ""},
+        {"http to https", make("GET", "/tls"), 302, ""},
+    };
+    Case bearer{"bearer token", make("GET", "/same"), 302, ""};
+    bearer.req.headers = {{"Authorization", "bearer tok"}};
+    cases.push_back(bearer);
+    Case basic{"basic auth", make("POST", "/keep", "refresh_token=r"), 307, ""};
+    basic.req.basic_auth = std::make_pair(std::string("id"), std::string("secret"));
+    cases.push_back(basic);
+    for (const auto& c : cases) {
+        auto r = http::perform(c.req);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == 200) {
+            EXPECT_EQ(r.body, c.body) << c.what;
+        }
+    }
+    EXPECT_EQ(other.request_count(), 0u);
+    EXPECT_FALSE(ftp.anybody_came());
+    http::close_connections();
+}
+
+TEST(HttpLimits, AnswerBodiesAreCappedStreamedOrNot) {
+    loopback::StreamServer s;
+    s.server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(3u << 20, 'x'), "application/octet-stream");  // announced with its length
+    });
+    http::Request req;
+    req.url = s.url("/endless");
+    req.max_body_bytes = 1u << 20;
+    EXPECT_EQ(failure_kind([&] { http::perform(req); }), http::Error::TooLarge);
+    std::uint64_t streamed = 0;
+    EXPECT_EQ(failure_kind([&] {
+                  http::stream_get(req, [&](std::string_view c) {
+                      streamed += c.size();
+                      return true;
+                  });
+              }),
+              http::Error::TooLarge);
+    EXPECT_LE(streamed, req.max_body_bytes);
+    req.url = s.url("/big");
+    EXPECT_EQ(failure_kind([&] { http::perform(req); }), http::Error::TooLarge);
+    // An answer within the cap is whole.
+    req.max_body_bytes = 4u << 20;
+    EXPECT_EQ(http::perform(req).body.size(), 3u << 20);
+    // The default cap holds for every request.
+    http::Request plain;
+    plain.url = s.url("/endless");
+    EXPECT_EQ(failure_kind([&] { http::perform(plain); }), http::Error::TooLarge);
+    http::close_connections();
+}
+
+TEST(HttpLimits, ATricklingAnswerStallsOrIsCancelledWhileNoChunkArrives) {
+    loopback::StreamServer s;
+    // 10 bytes a second against a floor of 100 bytes a second for one second.
+    http::Request slow;
+    slow.url = s.url("/trickle");
+    slow.timeout_ms = 0;
+    slow.low_speed_bytes = 100;
+    slow.low_speed_seconds = 1;
+    EXPECT_EQ(failure_kind([&] { http::stream_get(slow, [](std::string_view) { return true; }); }),
+              http::Error::Timeout);
+
+    // Cancelled at the third time it is asked, long before a chunk is full.
+    http::Request cancel;
+    cancel.url = s.url("/trickle");
+    cancel.timeout_ms = 0;
+    int asked = 0;
+    cancel.cancelled = [&] { return ++asked >= 3; };
+    bool chunk = false;
+    EXPECT_EQ(failure_kind([&] {
+                  http::stream_get(cancel, [&](std::string_view) {
+                      chunk = true;
+                      return true;
+                  });
+              }),
+              http::Error::Cancelled);
+    EXPECT_FALSE(chunk);
+    http::close_connections();
 }

@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "platform/http.h"
+#include "tests/reddit/client/loopback.h"
 #include "reddit/session.h"
 #include "tools/fake-reddit/fixture.h"
 
@@ -275,6 +277,17 @@ TEST(Session, TlsFailureIsACertificateFailure) {
     auto s = Session::create(st, "refresh-secret-1");
     EXPECT_THROW(s->me(), Certificate);
     EXPECT_THROW(exchange_code(st, "code"), Certificate);
+    // Anywhere but at sign-in it is told like any lost connection: the
+    // request-failure kind, caught as such.
+    for (auto call : std::vector<std::function<void()>>{[&] { s->me(); }, [&] { exchange_code(st, "code"); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no failure";
+        } catch (const RequestFailed& f) {
+            EXPECT_EQ(f.kind(), FailureKind::RequestFailed);
+            EXPECT_EQ(f.status(), 0);
+        }
+    }
 }
 
 TEST(Session, CodeFlow) {
@@ -513,4 +526,243 @@ TEST(Session, ManyThreadsShareOneSession) {
     }
     EXPECT_EQ(ok.load(), kThreads * kEach);
     EXPECT_EQ(e.tokens.load(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Answers that misbehave.
+
+namespace {
+
+// Strict UTF-8 check of the test's own (no overlong forms, no surrogates).
+bool is_utf8(const std::string& s) {
+    std::mbstate_t st{};
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        unsigned cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        static const unsigned min_of[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < min_of[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    (void)st;
+    return true;
+}
+
+}  // namespace
+
+TEST(Failures, TextsBecomeValidUtf8) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"cut \xC3", "cut " + r},                      // cut inside a character
+        {"cut \xE2\x82", "cut " + r},                  // one replacement for one broken character
+        {"\xE2\x82x", r + "x"},
+        {"\xC0\xAF", r + r},                          // overlong
+        {"\xED\xA0\x80", r + r + r},                  // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},          // above U+10FFFF
+        {"\x80lone", r + "lone"},
+        {std::string("a\0b", 3), "a" + r + "b"},       // NUL would end a C string
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
+        EXPECT_TRUE(is_utf8(valid_utf8(c.in))) << c.in;
+    }
+    // A failure keeps its texts valid and its message never empty.
+    NotFound f(404, "Not \xC3", "", "gone \xE2\x82");
+    EXPECT_TRUE(is_utf8(f.what()));
+    EXPECT_TRUE(is_utf8(f.reason()));
+    EXPECT_TRUE(is_utf8(f.explanation()));
+    EXPECT_NE(std::string(f.what()), "");
+    EXPECT_NE(std::string(RequestFailed(0, "", "").what()), "");
+}
+
+TEST(SessionHostile, FailureTextsFromBrokenAnswersAreValidUtf8AndNeverEmpty) {
+    Env e;
+    // 59 bytes, then a two-byte character: the failure quotes the first 60.
+    std::string head(59, 'a');
+    e.f.route("GET", "/page", fake_reddit::html(200, head + "\xC3\xA9 and more"));
+    try {
+        e.s->get("/page");
+        FAIL() << "no failure";
+    } catch (const BadJson& f) {
+        EXPECT_TRUE(is_utf8(f.what())) << f.what();
+        EXPECT_NE(std::string(f.what()), "");
+    }
+    // Status lines written by hand: a reason phrase cut inside a character,
+    // and none at all for a status without a standard one.
+    const std::string cut_body = "{\"explanation\":\"caf\xC3\"}";
+    const std::string answers[] = {
+        "HTTP/1.1 400 Bad \xC3\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(cut_body.size()) + "\r\nConnection: close\r\n\r\n" + cut_body,
+        "HTTP/1.1 499\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+    };
+    for (const auto& answer : answers) {
+        loopback::RawServer raw(answer);
+        Settings st = e.st;
+        st.oauth_base = "http://127.0.0.1:" + std::to_string(raw.port);
+        auto s = Session::create(st, "refresh-secret-1");
+        try {
+            s->get_raw("/x");
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& f) {
+            EXPECT_GE(f.status(), 400) << f.what();
+            EXPECT_TRUE(is_utf8(f.what())) << f.what();
+            EXPECT_TRUE(is_utf8(f.reason())) << f.reason();
+            EXPECT_TRUE(is_utf8(f.explanation())) << f.explanation();
+            EXPECT_NE(std::string(f.what()), "");
+        }
+        platform::http::close_connections();
+    }
+}
+
+TEST(SessionHostile, RefusalsKeepTheAnswersOwnExplanation) {
+    Env e;
+    struct Case {
+        int status;
+        std::string body;
+        std::string explanation;
+    };
+    // Bodies as Reddit sends them.
+    const Case cases[] = {
+        {400, R"j({"fields": ["title"], "explanation": "this is too long (max: 50)", "message": "Bad Request", "reason": "TOO_LONG"})j",
+         "this is too long (max: 50)"},
+        {400, R"({"reason": "INVALID_PAGE_NAME", "message": "Bad Request"})", "INVALID_PAGE_NAME"},
+        {403, R"({"reason": "private", "message": "Forbidden"})", "private"},
+        {409, R"({"message": "That name is taken", "error": 409})", "That name is taken"},
+        {400, R"({"json": {"errors": [["SUBREDDIT_NOEXIST", "that subreddit doesn't exist", "sr"], ["RATELIMIT", "you are doing that too much", "ratelimit"]]}})",
+         "that subreddit doesn't exist; you are doing that too much"},
+        {404, R"({"message": "Not Found", "error": 404})", ""},
+        {400, "<html><body><h1>400 Bad request</h1></body></html>", ""},
+    };
+    for (const auto& c : cases) {
+        e.f.route("POST", "/api/submit", fake_reddit::json(c.status, c.body));
+        try {
+            e.s->post_raw("/api/submit", {{"title", "t"}});
+            ADD_FAILURE() << "no failure for " << c.body;
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.status(), c.status);
+            EXPECT_EQ(f.explanation(), c.explanation) << c.body;
+            if (!c.explanation.empty()) {
+                EXPECT_NE(std::string(f.what()).find(c.explanation), std::string::npos) << f.what();
+            }
+        }
+    }
+}
+
+TEST(SessionHostile, TokenRequestsFollowNoRedirect) {
+    Env e;
+    Fixture other;  // another host: "localhost" instead of "127.0.0.1"
+    other.fallback([](const Request&) {
+        return fake_reddit::json(R"({"access_token":"stolen","refresh_token":"stolen","expires_in":3600})");
+    });
+    loopback::RawServer ftp;
+    const std::string targets[] = {
+        "http://localhost:" + std::to_string(other.port()) + "/api/v1/access_token",
+        "ftp://127.0.0.1:" + std::to_string(ftp.port) + "/token",
+        "/api/v1/access_token/again",  // even on the same host: the form holds a secret
+    };
+    e.f.route("POST", "/api/v1/access_token/again", fake_reddit::json(R"({"access_token":"a","refresh_token":"r"})"));
+    for (const auto& where : targets) {
+        e.f.route("POST", "/api/v1/access_token", [where](const Request&) {
+            Response r = fake_reddit::json(307, "{}");
+            r.header("Location", where);
+            return r;
+        });
+        EXPECT_THROW(exchange_code(e.st, "the-code"), OAuth) << where;
+        auto s = Session::create(e.st, "refresh-secret-1");
+        EXPECT_THROW(s->get_raw("/api/v1/me"), OAuth) << where;
+    }
+    EXPECT_EQ(other.request_count(), 0u);
+    EXPECT_EQ(e.f.count("POST", "/api/v1/access_token/again"), 0u);
+    EXPECT_FALSE(ftp.anybody_came());
+}
+
+TEST(SessionHostile, AnEndlessAnswerIsTooLarge) {
+    Env e;
+    loopback::StreamServer endless;
+    Settings st = e.st;
+    st.oauth_base = "http://127.0.0.1:" + std::to_string(endless.port);
+    // The server would send a gigabyte.
+    st.max_answer_bytes = 1u << 20;
+    auto s = Session::create(st, "refresh-secret-1");
+    try {
+        s->get("/endless");
+        FAIL() << "no failure";
+    } catch (const TooLarge& f) {
+        EXPECT_EQ(f.kind(), FailureKind::TooLarge);
+        EXPECT_EQ(f.status(), 0);
+    }
+    EXPECT_THROW(s->get_raw("/endless"), TooLarge);
+    // The token endpoint is capped too.
+    st.www_base = st.oauth_base;
+    endless.server.Post("/api/v1/access_token", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+            static const std::string block(65536, ' ');
+            return offset < (16u << 20) && sink.write(block.data(), block.size());
+        });
+    });
+    EXPECT_THROW(exchange_code(st, "code"), TooLarge);
+}
+
+TEST(SessionHostile, HostileRateLimitHeadersWaitAtMostTheLongestWait) {
+    Env e;  // the longest wait is 300 ms here
+    // A Retry-After far beyond what a clock can count: one retry after the longest wait.
+    Response huge = fake_reddit::json(429, "{}");
+    huge.header("Retry-After", "99999999999");
+    e.f.route_sequence("GET", "/retry", {huge, fake_reddit::json("{}")});
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(e.s->get_raw("/retry"), "{}");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);
+    EXPECT_EQ(e.f.count("GET", "/retry"), 2u);
+
+    // An exhausted limit with a reset of 1e300 seconds: the next request waits the longest wait.
+    for (const char* reset : {"1e300", "inf", "nan", "-5"}) {
+        e.f.route("GET", "/first", [reset](const Request&) {
+            Response r = fake_reddit::json("{}");
+            r.header("x-ratelimit-remaining", "0");
+            r.header("x-ratelimit-reset", reset);
+            r.header("x-ratelimit-used", "600");
+            return r;
+        });
+        e.f.route("GET", "/second", fake_reddit::json("{}"));
+        e.s->get_raw("/first");
+        t0 = std::chrono::steady_clock::now();
+        e.s->get_raw("/second");
+        auto waited = std::chrono::steady_clock::now() - t0;
+        if (std::string(reset) == "1e300" || std::string(reset) == "inf") {
+            EXPECT_GE(waited, 250ms) << reset;
+        }
+    }
+}
+
+TEST(SessionHostile, RawCallsRefuseAPageThatIsNotJsonAndPostTakesAnEmptyAnswer) {
+    Env e;
+    const std::string page = "<html><head><title>Blocked</title></head><body>whoa there, pardner!</body></html>";
+    e.f.route("POST", "/api/vote", fake_reddit::html(200, page));
+    e.f.route("GET", "/api/v1/me/prefs", fake_reddit::html(200, page));
+    e.f.route("DELETE", "/api/multi/user/me/m/feed/r/pics", fake_reddit::text(200, "OK"));
+    EXPECT_THROW(e.s->vote("t3_abc", Vote::Up), BadJson);
+    EXPECT_THROW(e.s->preferences(), BadJson);
+    EXPECT_THROW(e.s->multireddit_remove("me", "feed", "pics"), BadJson);
+
+    // Nothing to say is fine: 204, or a 200 with an empty body.
+    e.f.route("POST", "/api/hide", fake_reddit::text(204, ""));
+    e.f.route("POST", "/api/read_message", fake_reddit::json(200, ""));
+    e.f.route("DELETE", "/api/multi/user/me/m/feed/r/pics", fake_reddit::text(204, ""));
+    e.f.route("POST", "/api/morechildren", fake_reddit::text(204, ""));
+    EXPECT_NO_THROW(e.s->hide("t3_abc"));
+    EXPECT_NO_THROW(e.s->mark_read({"t4_a"}));
+    EXPECT_NO_THROW(e.s->multireddit_remove("me", "feed", "pics"));
+    EXPECT_TRUE(e.s->post("/api/morechildren", {{"children", "a"}}).empty());
+    EXPECT_TRUE(e.s->post("/api/hide", {{"id", "t3_abc"}}).empty());
 }
