@@ -1,8 +1,11 @@
 #include "home/home_logic.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "reddit/objects.h"
+#include "reddit/session.h"
 
 namespace home {
 
@@ -45,10 +48,32 @@ std::optional<std::string> post_id_of(const reddit::Thing& item) {
     if (auto* comment = dynamic_cast<const reddit::Comment*>(&item)) {
         std::string id = comment->link_id;
         if (id.rfind("t3_", 0) == 0) id = id.substr(3);
-        if (id.empty()) return std::nullopt;
-        return id;
+        if (!id.empty()) return id;
+        // Replies in the inbox come without link_id; their post is named
+        // only in the address of the reply in its context
+        // ("/r/sub/comments/POST/title/COMMENT/?context=3").
+        if (comment->context.empty()) return std::nullopt;
+        try {
+            return post_id_from_url(comment->context);
+        } catch (const std::invalid_argument&) {
+            return std::nullopt;
+        }
     }
     return std::nullopt;
+}
+
+SubredditChoices subscription_choices(reddit::Session& session) {
+    SubredditChoices out;
+    reddit::Listing mine = session.listing("/subreddits/mine/subscriber", {}, std::nullopt);
+    while (auto item = mine.next())
+        if (auto sub = reddit::as<reddit::Subreddit>(item)) out.emplace_back(sub, sub->display_name);
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const auto& a, const auto& b) { return lower(a.second) < lower(b.second); });
+    return out;
 }
 
 double created_utc_of(const reddit::Thing& item) {
@@ -73,7 +98,17 @@ bool is_id(std::string_view s) {
 }
 }  // namespace
 
-std::string post_id_from_url(std::string_view url) {
+std::string host_of(std::string_view base) {
+    if (auto scheme = base.find("://"); scheme != std::string_view::npos) base.remove_prefix(scheme + 3);
+    base = base.substr(0, base.find_first_of("/?#"));
+    std::string host(base);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
+std::string post_id_from_url(std::string_view url) { return post_id_from_url(url, {}); }
+
+std::string post_id_from_url(std::string_view url, std::string_view web_base) {
     std::string_view rest = url;
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' || rest.front() == '\r'))
         rest.remove_prefix(1);
@@ -102,7 +137,11 @@ std::string post_id_from_url(std::string_view url) {
     }
     const bool short_host = host == "redd.it" || host == "www.redd.it";
     if (short_host && parts.size() == 1 && is_id(parts[0])) return std::string(parts[0]);
-    if (short_host || host.empty() || host.find("reddit.com") != std::string_view::npos) {
+    // The web host the session is set up for (a local server stands in for
+    // Reddit's) names its posts the same way.
+    const std::string own_host = host_of(web_base);
+    const bool web_host = !own_host.empty() && host_of(host) == own_host;
+    if (short_host || web_host || host.empty() || host.find("reddit.com") != std::string_view::npos) {
         for (std::size_t i = 0; i + 1 < parts.size(); ++i)
             if (parts[i] == "comments" && is_id(parts[i + 1])) return std::string(parts[i + 1]);
     }

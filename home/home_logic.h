@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace reddit { class Thing; }
+namespace reddit {
+class Thing;
+class Subreddit;
+class Session;
+}  // namespace reddit
 
 namespace home {
 
@@ -54,9 +60,17 @@ std::string inbox_row_text(std::size_t unread);
 std::optional<std::size_t> inbox_entry_index(const std::vector<std::string>& homelist);
 
 // The post a stream row opens: a post's id, or for a comment reply the id of
-// the post it belongs to; nullopt for anything else (a private message, a
-// live-thread update), which opens nothing.
+// the post it belongs to (its link_id, or for an inbox reply, which has
+// none, the post named in its context address); nullopt for anything else
+// (a private message, a live-thread update), which opens nothing.
 std::optional<std::string> post_id_of(const reddit::Thing& item);
+
+// The subreddits the new-post editor offers: [subreddit, display name].
+using SubredditChoices = std::vector<std::pair<std::shared_ptr<const reddit::Subreddit>, std::string>>;
+// Every subreddit the signed-in user subscribes to (all pages), sorted by
+// display name without regard to letter case; equal names keep the
+// service's order. Throws when they cannot be read.
+SubredditChoices subscription_choices(reddit::Session& session);
 
 // The creation time of any item the streams deliver; 0 when it has none.
 double created_utc_of(const reddit::Thing& item);
@@ -73,4 +87,10 @@ namespace home {
 // "https://redd.it/ID", "/comments/ID"), read without asking the service.
 // Throws std::invalid_argument when the text names no post.
 std::string post_id_from_url(std::string_view url);
+// The same, also taking addresses on the web host of `web_base` (the
+// session's web address, "http://127.0.0.1:8080" when a local server
+// stands in for Reddit).
+std::string post_id_from_url(std::string_view url, std::string_view web_base);
+// The host (with its port) of an address, in lower case; empty when none.
+std::string host_of(std::string_view address);
 }  // namespace home

@@ -177,6 +177,28 @@ bool was_comment(const reddit::Thing& item) {
     return item.json_bool("was_comment").value_or(false);
 }
 
+// What a job remembers of an item it handed over: a post's id (as the feed
+// always did), any other item's fullname.
+std::string seen_key(const reddit::Thing& item) {
+    if (auto* p = dynamic_cast<const reddit::Submission*>(&item)) return p->id;
+    if (auto* c = dynamic_cast<const reddit::Comment*>(&item)) return c->name;
+    if (auto* m = dynamic_cast<const reddit::Message*>(&item)) return m->name;
+    return item.json_string("name").value_or(item.json_string("id").value_or(""));
+}
+
+// True when the item was handed over before (skip it); otherwise notes it,
+// keeping the kSeenMax most recent. A rebuilt stream starts with a first
+// batch again, and what the user has already got in the stream list must
+// not come (nor sound) a second time. The list is shared by every copy of
+// the job's arguments, so what a failed run handed over stays noted.
+bool seen_before(std::vector<std::string>* ids, const std::string& key) {
+    if (!ids || key.empty()) return false;
+    if (std::find(ids->begin(), ids->end(), key) != ids->end()) return true;
+    ids->push_back(key);
+    if (ids->size() > kSeenMax) ids->erase(ids->begin(), ids->end() - kSeenMax);
+    return false;
+}
+
 std::string reply_post_title(const reddit::Thing& item) {
     if (auto* c = dynamic_cast<const reddit::Comment*>(&item)) return c->link_title;
     if (auto* m = dynamic_cast<const reddit::Message*>(&item)) return m->link_title;
@@ -213,11 +235,7 @@ core::JobArgs run_stream(core::JobArgs args) {
     while (ThingPtr item = next_of(args.values[0])) {
         auto post = reddit::as<reddit::Submission>(item);
         if (!post) continue;
-        if (ids) {
-            if (std::find(ids->begin(), ids->end(), post->id) != ids->end()) continue;
-            ids->push_back(post->id);
-            if (ids->size() > kSeenMax) ids->erase(ids->begin(), ids->end() - kSeenMax);
-        }
+        if (seen_before(ids, post->id)) continue;
         last = text::post_name(*post, "1");
         publish(make_entry(last, item, core::first_run.threads.load()), tag);
         any = true;
@@ -234,7 +252,9 @@ core::JobArgs run_inbox(core::JobArgs args, const std::function<void()>& refresh
     const std::uint64_t tag = claim_tag(args);
     std::string last;
     bool message = false, reply = false;
+    std::vector<std::string>* seen = args.seen();
     while (ThingPtr item = next_of(args.values[0])) {
+        if (seen_before(seen, seen_key(*item))) continue;
         if (was_comment(*item)) {
             last = comment_reply_line(reply_post_title(*item), created_utc_of(*item));
             reply = true;
@@ -265,7 +285,9 @@ core::JobArgs run_friends_stream(core::JobArgs args) {
     const std::uint64_t tag = claim_tag(args);
     std::string last;
     bool any = false;
+    std::vector<std::string>* seen = args.seen();
     while (ThingPtr item = next_of(args.values[0])) {
+        if (seen_before(seen, seen_key(*item))) continue;
         last = text::post_name(*item, "1");
         publish(make_entry(last, item, core::first_run.friends.load()), tag);
         any = true;

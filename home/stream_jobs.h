@@ -25,7 +25,8 @@ std::string live_update_line(const std::string& thread_title, const std::string&
 std::string comment_reply_line(const std::string& post_title, double created_utc);
 std::string message_line(const std::string& author, double created_utc);
 
-// The most feed post ids a run remembers.
+// The most items a job remembers having handed over (post ids for the feed
+// and the friends' posts, fullnames for the inbox).
 inline constexpr std::size_t kSeenMax = 150;
 
 // The title of a live thread by id (the feed run names an update's thread
@@ -35,7 +36,9 @@ using LiveTitleLookup = std::function<std::string(const std::string& thread_id)>
 void install_live_title_lookup(LiveTitleLookup lookup);
 
 // The three jobs. Each returns the arguments of its next run: the same
-// stream, the seen ids (the feed's trimmed to kSeenMax) and the session tag.
+// stream, the seen ids (trimmed to kSeenMax) and the session tag. An item
+// whose id is among the seen ids is skipped, so the first batch of a rebuilt
+// stream brings only what was not handed over before.
 // A failure of the job's own stream leaves the run at once (the scheduler
 // then rebuilds the stream); entries already handed over stay. A followed
 // live thread's stream that fails is left for the next run, and a failed

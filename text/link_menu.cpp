@@ -1,5 +1,8 @@
 #include "text/link_menu.h"
 
+#include <cctype>
+
+#include "platform/http.h"
 #include "platform/services.h"
 #include "reddit/objects.h"
 #include "reddit/session.h"
@@ -115,6 +118,62 @@ LinkOpened open_link(const std::string& link, const LinkServices& s) {
     return open_in_browser(link);
 }
 
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Splits "scheme://host/path?query" into host (with port) and path (without
+// query and fragment); false when the address has no scheme and host.
+bool split_address(std::string_view address, std::string& host, std::string& path) {
+    auto scheme = address.find("://");
+    if (scheme == std::string_view::npos) return false;
+    std::string_view rest = address.substr(scheme + 3);
+    auto slash = rest.find_first_of("/?#");
+    host = lower(rest.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash));
+    if (auto q = path.find_first_of("?#"); q != std::string::npos) path.erase(q);
+    return !host.empty();
+}
+
+bool reddit_host(const std::string& host) {
+    return host == "reddit.com" || (host.size() > 11 && host.compare(host.size() - 11, 11, ".reddit.com") == 0);
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_share_link(const reddit::Session& session, std::string_view link) {
+    if (!is_share_link(link)) return std::nullopt;
+    std::string host, path;
+    if (!split_address(resolve_link(link), host, path)) return std::nullopt;
+    const reddit::Settings& st = session.settings();
+    std::string web_host, web_path;
+    split_address(st.www_base, web_host, web_path);
+    // Only Reddit's own web host (or the one the session is set up for) is
+    // asked; a share link elsewhere is no Reddit post.
+    if (!reddit_host(host) && host != web_host) return std::nullopt;
+    platform::http::Request req;
+    req.method = "GET";
+    req.url = st.www_base + path + "?raw_json=1";
+    req.user_agent = st.user_agent;
+    req.connect_timeout_ms = st.connect_timeout_ms;
+    req.timeout_ms = st.timeout_ms;
+    // The answer's address is read, never followed.
+    req.follow_redirects = false;
+    const platform::http::Response r = platform::http::perform(req);
+    if (r.status < 300 || r.status >= 400) return std::nullopt;
+    const std::string location = r.header("location");
+    // A share link that leads to another share link names no post.
+    if (location.empty() || is_share_link(location)) return std::nullopt;
+    auto parts = split_slash(cut_query(location));
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k)
+        if (parts[k] == "comments") return non_empty(parts[k + 1]);
+    return std::nullopt;
+}
+
 LinkServices session_link_services(
     std::shared_ptr<reddit::Session> session,
     std::function<bool(const std::shared_ptr<const reddit::Submission>& post)> show_post) {
@@ -123,6 +182,15 @@ LinkServices session_link_services(
         if (!session) return nullptr;
         auto items = session->info({fullname});
         return items.empty() ? nullptr : items.front();
+    };
+    // A share link names no post by itself: Reddit's web host answers it
+    // with the post's address. Any other post link was looked up by its id
+    // already, which is all a post made from its address would do.
+    s.from_url = [session](const std::string& url) -> std::shared_ptr<const reddit::Submission> {
+        if (!session) return nullptr;
+        auto id = resolve_share_link(*session, url);
+        if (!id) return nullptr;
+        return session->submission(*id).fetch();
     };
     s.show_post = std::move(show_post);
     return s;

@@ -66,9 +66,16 @@ struct LinkServices {
     std::function<bool(const std::shared_ptr<const reddit::Submission>& post)> show_post;
 };
 
+// The id of the post a share link ("https://www.reddit.com/r/sub/s/AbCdEf")
+// leads to: the session's web host is asked for the link's path, and the
+// post's address it answers with (a redirect, not followed) gives the id.
+// nullopt when the link is no share link on Reddit's web host (or the
+// session's) or the answer names no post. Throws when there is no answer.
+std::optional<std::string> resolve_share_link(const reddit::Session& session, std::string_view link);
+
 // The services on a signed-in Reddit session: the lookup asks the service
-// for the fullname; `show_post` shows a post on the post screen. Share links
-// are not resolved (from_url stays empty), so they open in the browser.
+// for the fullname; a share link is resolved by resolve_share_link and its
+// post fetched; `show_post` shows a post on the post screen.
 LinkServices session_link_services(
     std::shared_ptr<reddit::Session> session,
     std::function<bool(const std::shared_ptr<const reddit::Submission>& post)> show_post);

@@ -160,7 +160,7 @@ TEST_F(InboxJob, MessagesThenCommentReplyTwoSoundsBothToastsCarryTheLastLine) {
     EXPECT_EQ(notes->notes(), (std::vector<Note>{{"New Message", l[2]}, {"New comment", l[2]}}));
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(core::first_run.inbox.load(), 1);
-    EXPECT_TRUE(args.seen()->empty());
+    EXPECT_EQ(*args.seen(), (std::vector<std::string>{"t4_m1", "t4_m2", "t1_c1"})) << "what was handed over";
 
     core::boxes[1].clear();
     home::run_inbox(args, [&] { ++refreshed; });  // nothing new: still recounts
