@@ -78,6 +78,7 @@ struct Level {
     std::string what;
     int status = 0;
     std::string reason;
+    std::string explanation;
     std::exception_ptr nested;
 };
 
@@ -88,6 +89,7 @@ Level level_of(const std::exception& x) {
         lv.type_name = reddit::kind_name(f->kind());
         lv.status = f->status();
         lv.reason = f->reason();
+        lv.explanation = f->explanation();
     } else {
         lv.type_name = demangle(typeid(x).name());
     }
@@ -145,14 +147,17 @@ FailureInfo describe(const Level& top, const std::string& context) {
     FailureInfo info;
     info.kind = top.kind;
     info.type_name = top.type_name;
-    // An answer of the service carries its reason and status; the API's own
-    // error list (a 2xx answer) and failures without an answer carry their
-    // message instead.
+    // An answer of the service carries its reason and status, and its own
+    // words on why it refused when it gave some ("SUBREDDIT_NOEXIST: that
+    // subreddit doesn't exist" tells the user far more than "Bad Request").
+    // The API's own error list (a 2xx answer) and failures without an
+    // answer carry their message instead.
     const bool api_list = top.kind && *top.kind == FailureKind::ApiError;
     if (top.kind && !api_list && top.status > 0 && !top.reason.empty()) {
         info.has_response = true;
         info.reason = scrub_secrets(top.reason);
         info.status = top.status;
+        if (!top.explanation.empty()) info.message = scrub_secrets(top.explanation);
     } else if (!top.what.empty()) {
         info.message = scrub_secrets(top.what);
     }
@@ -165,6 +170,7 @@ FailureInfo describe(const Level& top, const std::string& context) {
         if (!lv.what.empty()) trace += ": " + lv.what;
         trace += "\n";
         if (lv.kind && lv.status > 0) trace += "  HTTP " + std::to_string(lv.status) + " " + lv.reason + "\n";
+        if (!lv.explanation.empty()) trace += "  explanation: " + lv.explanation + "\n";
         if (!lv.nested) break;
         lv = read_level(lv.nested);
     }
@@ -204,7 +210,7 @@ ErrorBox build_error_box(const FailureInfo& failure, const std::string& msg) {
     const auto& titles = error_titles();
     box.title = titles[static_cast<std::size_t>(random_index(static_cast<int>(titles.size())))];
 
-    if (report && g.log_ok) {
+    if (report && reports_allowed()) {
         box.report_attempted = true;
         try {
             send_error(failure.trace);
@@ -234,9 +240,16 @@ void send_error2(const std::exception& error, const std::string& msg) {
     show_dialog(box.message, box.title, INFO_BOX);
 }
 
+bool reports_allowed() {
+    // g.log_ok starts true for a new account, so on its own it would let a
+    // report go before the user ever saw the question (adding an account,
+    // or a failure before the first sign-in asked it).
+    return g.log_ok && g.log_asked;
+}
+
 void send_error(const std::string& e) {
     const std::string report = scrub_secrets(e);
-    if (g.log_ok) {
+    if (reports_allowed()) {
         ErrorReporter r;
         {
             std::lock_guard<std::mutex> l(g_hooks_lock);
@@ -389,14 +402,38 @@ std::string scrub_fields(const std::string& t) {
                     i = v;
                     continue;
                 }
-                if (t[kend] == ':' && kend + 1 < t.size() && t[kend + 1] == ' ') {
-                    // "Header: value" - the rest of the line.
-                    std::size_t v = kend + 2;
-                    std::size_t eol = t.find_first_of("\r\n", v);
-                    if (eol == std::string::npos) eol = t.size();
-                    out.append(t, i, v - i);
-                    if (eol > v) out += kRemoved;
-                    i = eol;
+                // "Header: value". A key that ends a path ("POST
+                // /api/v1/access_token: Connection refused") names an
+                // address, not a field: what follows is the cause, which
+                // the user and the report need.
+                const bool path_segment = i > 0 && t[i - 1] == '/';
+                if (t[kend] == ':' && kend + 1 < t.size() && t[kend + 1] == ' ' && !path_segment) {
+                    std::size_t j = kend + 1;
+                    while (j < t.size() && t[j] == ' ') ++j;
+                    std::size_t v = j;
+                    if (j < t.size() && (t[j] == '"' || t[j] == '\'')) {
+                        // A quoted value goes whole, quotes kept.
+                        std::size_t close = t.find(t[j], j + 1);
+                        std::size_t end = close == std::string::npos ? t.size() : close + 1;
+                        out.append(t, i, j - i);
+                        out += t[j];
+                        out += kRemoved;
+                        if (close != std::string::npos) out += t[j];
+                        i = end;
+                        continue;
+                    }
+                    while (v < t.size() && !value_end(t[v])) ++v;
+                    const std::string scheme = lower(std::string_view(t.data() + j, v - j));
+                    if (scheme == "bearer" || scheme == "basic") {
+                        // Leave the scheme word to the bearer rule below.
+                        out.append(t, i, j - i);
+                        i = j;
+                        continue;
+                    }
+                    // Only the value goes; the sentence around it stays.
+                    out.append(t, i, j - i);
+                    if (v > j) out += kRemoved;
+                    i = v;
                     continue;
                 }
             }

@@ -73,13 +73,18 @@ ErrorBox build_error_box(const FailureInfo& failure, const std::string& msg);
 void send_error2(std::exception_ptr error, const std::string& msg);
 void send_error2(const std::exception& error, const std::string& msg);
 
-// Sends one report when g.log_ok is on (the text scrubbed of secrets first)
-// and writes it to standard output. A failure to send reaches the caller.
+// Reports may be sent: the user was asked (g.log_asked) and allowed it
+// (g.log_ok). Nothing is sent before the consent question was answered.
+bool reports_allowed();
+
+// Sends one report when reports are allowed (the text scrubbed of secrets
+// first) and writes it to standard output. A failure to send reaches the
+// caller.
 void send_error(const std::string& e);
 
 // The function that delivers a report: POSTs form field "error" to the
-// maker's host + "/log_q4r.php". Throws when it could not be sent. Without
-// one installed, sending fails.
+// maker's host + "/log_q4r.php". Throws when it could not be sent (no answer,
+// or the host refused it). Without one installed, sending fails.
 using ErrorReporter = std::function<void(const std::string& report)>;
 void install_error_reporter(ErrorReporter reporter);
 // Chooses an index 0..n-1 uniformly; tests install a fixed one.

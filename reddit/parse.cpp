@@ -868,7 +868,9 @@ ThingPtr make_kind(std::string_view kind, const Doc& d, uint32_t k, uint32_t& ne
     if (kind == "t5") return named(make_subreddit(d, k, next), kind);
     if (kind == "LabeledMulti") return named(make_multireddit(d, k, next), kind);
     if (kind == "LiveUpdate") return named(make_live_update(d, k, next), kind);
-    if (kind == "LiveThread") return named(make_live_thread(d, k, next), kind);
+    // Reddit calls a live thread "LiveUpdateEvent" on the wire (/live/{id}/about,
+    // /api/live/by_id); "LiveThread" is kept for answers that use the plain name.
+    if (kind == "LiveUpdateEvent" || kind == "LiveThread") return named(make_live_thread(d, k, next), kind);
     next = d.skip(k);
     return make_other(kind, d.text(k, next));
 }

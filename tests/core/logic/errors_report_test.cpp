@@ -25,6 +25,7 @@ protected:
             reports.push_back(r);
         });
         g.log_ok = true;
+        g.log_asked = true;  // the account answered the consent question
         g.msp = false;
     }
     // The one box shown; fails the test when there is not exactly one.
@@ -71,10 +72,10 @@ TEST_F(SendError2, TextPerFailureKind) {
     for (const auto& c : cases) {
         boxes->clear();
         reports.clear();
-        // No answer and no message: only the kind's text and one sentence.
-        send_error2(std::make_exception_ptr(reddit::Failure(c.kind, 0, "", "")), "It failed.");
+        // No answer: the kind's text, the failure's message and one sentence.
+        send_error2(std::make_exception_ptr(reddit::Failure(c.kind, 0, "", "what happened")), "It failed.");
         const auto box = only_box();
-        const std::string expected = std::string("It failed. Extra information: ") + c.text +
+        const std::string expected = std::string("It failed. Extra information: ") + c.text + "(what happened)" +
                                      (c.reported ? kSentSentence : kNotReportableSentence);
         EXPECT_EQ(box.message, expected) << c.text;
         EXPECT_EQ(box.style, INFO_BOX);
@@ -198,6 +199,74 @@ TEST_F(SendError2, ReportsAndBoxesCarryNoSecrets) {
     EXPECT_NE(reports[0].find("caused by: std::runtime_error"), std::string::npos);
     EXPECT_NE(reports[0].find("state=5"), std::string::npos);
     EXPECT_NE(reports[0].find("\"scope\": \"*\""), std::string::npos);
+}
+
+// Before the consent question was answered (adding an account, or an
+// account whose first sign-in has not asked it yet) nothing leaves the
+// program, even though g.log_ok starts true.
+TEST_F(SendError2, NothingIsSentBeforeTheConsentQuestion) {
+    g.log_asked = false;
+    g.log_ok = true;
+    send_error2(std::make_exception_ptr(reddit::BadRequest(400, "Bad Request", "x")), "Could not add.");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(only_box().message,
+              std::string("Could not add. Extra information: Bad request. Bad Request(400)") + kReportsOffSentence);
+    send_error("trace");
+    EXPECT_TRUE(reports.empty());
+
+    // Answered with Allow: the next failure is sent.
+    g.log_asked = true;
+    send_error("trace");
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// A refusal's own explanation is what tells the user what went wrong: it is
+// shown in brackets after the reason and status, and the report keeps it.
+TEST_F(SendError2, TheAnswersExplanationIsShown) {
+    send_error2(std::make_exception_ptr(reddit::BadRequest(400, "Bad Request", "POST /api/submit answered 400",
+                                                           "SUBREDDIT_NOTALLOWED: you aren't allowed to post there")),
+                "Could not post.");
+    EXPECT_EQ(only_box().message, std::string("Could not post. Extra information: Bad request. Bad Request(400)"
+                                              "(SUBREDDIT_NOTALLOWED: you aren't allowed to post there)") +
+                                      kSentSentence);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("SUBREDDIT_NOTALLOWED"), std::string::npos);
+
+    // Not reportable kinds show it too; a secret in it is still removed.
+    boxes->clear();
+    remember_secret("access-token-abcdef");
+    send_error2(std::make_exception_ptr(reddit::Forbidden(403, "Forbidden", "GET /x answered 403",
+                                                          "token access-token-abcdef is not allowed here")),
+                "No.");
+    EXPECT_EQ(only_box().message,
+              std::string("No. Extra information: forbidden. Forbidden(403)(token [removed] is not allowed here)") +
+                  kNotReportableSentence);
+}
+
+// The scrubber removes secret values and keeps the sentence around them.
+TEST(Scrub, RemovesValuesKeepsTheSentence) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        // A path that ends in a sensitive word is an address, not a field.
+        {"POST /api/v1/access_token: Couldn't connect to server",
+         "POST /api/v1/access_token: Couldn't connect to server"},
+        {"(POST https://www.reddit.com/api/v1/access_token: Timeout was reached)",
+         "(POST https://www.reddit.com/api/v1/access_token: Timeout was reached)"},
+        {"POST /api/v1/access_token?code=abc123 refused", "POST /api/v1/access_token?code=[removed] refused"},
+        // A field's value goes, what follows it stays.
+        {"token: abc123 was refused by the server", "token: [removed] was refused by the server"},
+        {"password: \"hunter two\" was wrong", "password: \"[removed]\" was wrong"},
+        {"Authorization: Bearer zzz999yyy\nHost: x", "Authorization: Bearer [removed]\nHost: x"},
+        {"Authorization: basic dXNlcjpwYXNz sent", "Authorization: basic [removed] sent"},
+        {"refresh_token=r-123&grant_type=refresh_token", "refresh_token=[removed]&grant_type=refresh_token"},
+        {"{\"access_token\": \"a-1\", \"scope\": \"*\"}", "{\"access_token\": \"[removed]\", \"scope\": \"*\"}"},
+        {"Unknown(list index out of range) at decode step 3; score=5 title: \"Hello\"",
+         "Unknown(list index out of range) at decode step 3; score=5 title: \"Hello\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scrub_secrets(c.in), c.out) << c.in;
 }
 
 TEST(Scrub, KeepsOrdinaryText) {

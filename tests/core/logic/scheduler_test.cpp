@@ -259,6 +259,7 @@ TEST_F(AddThread, QueuesOnTheProgramTableWithTheErrorReportAsHandler) {
     std::vector<std::string> reports;
     install_error_reporter([&](const std::string& r) { reports.push_back(r); });
     g.log_ok = true;
+    g.log_asked = true;
     thread_pool.main.replace({});
     add_thread([] { throw reddit::Forbidden(403, "Forbidden", "no vote for you"); });
     ASSERT_EQ(thread_pool.main.size(), 1u);

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/http.h"
 #include "tools/fake-reddit/data.h"
 #include "tools/fake-reddit/server.h"
@@ -75,6 +77,14 @@ TEST_F(ServerStreams, FirstBatchesThenNewItemsWithTheirSoundsAndToasts) {
     // One new feed post, one friend's post, one inbox item, one live update.
     EXPECT_EQ(l.size(), 4u) << ::testing::PrintToString(l);
     EXPECT_EQ(count_prefix(l, "Comment on thread "), 1u);
+    // The update is named by its thread's title, as the service gives it
+    // from /live/{id}/about, never by the thread's id.
+    const auto about = world.live_about(live_ids[0]);
+    ASSERT_TRUE(about);
+    const std::string live_title = nlohmann::json::parse(*about).at("data").at("title").get<std::string>();
+    ASSERT_FALSE(live_title.empty());
+    ASSERT_NE(live_title, live_ids[0]);
+    EXPECT_EQ(count_prefix(l, "Comment on thread " + live_title + ": "), 1u) << ::testing::PrintToString(l);
     EXPECT_EQ(count_prefix(l, "quelmo4reddit, "), 1u);
     EXPECT_EQ(count_prefix(l, "accessibility, "), 1u);
     EXPECT_EQ(count_prefix(l, "Message from ") + count_prefix(l, "Comment on ") - 1, 1u);
