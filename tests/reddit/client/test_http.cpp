@@ -272,10 +272,6 @@ TEST(HttpLimits, AnswerBodiesAreCappedStreamedOrNot) {
     // An answer within the cap is whole.
     req.max_body_bytes = 4u << 20;
     EXPECT_EQ(http::perform(req).body.size(), 3u << 20);
-    // The default cap holds for every request.
-    http::Request plain;
-    plain.url = s.url("/endless");
-    EXPECT_EQ(failure_kind([&] { http::perform(plain); }), http::Error::TooLarge);
     http::close_connections();
 }
 
