@@ -65,6 +65,9 @@ Mywin::Mywin(wxWindow* parent, const wxString& title) {
         instance.reset();
         throw AnotherCopyRunning();
     }
+    // Every way out of the program releases the guard, also those that end
+    // the process without destroying this window.
+    core::set_instance_release([this] { instance.reset(); });
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE,
            kWindowName);
     SetName(kWindowName);
@@ -73,6 +76,7 @@ Mywin::Mywin(wxWindow* parent, const wxString& title) {
 }
 
 Mywin::~Mywin() {
+    core::set_instance_release({});
     delete mtimer;
     if (g.cl == this) g.cl = nullptr;
 }

@@ -14,6 +14,7 @@
 #include <wx/init.h>
 #include <wx/taskbar.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -64,6 +65,18 @@ struct WxSession {
     }
 };
 
+// SIGTERM and SIGINT end the program the way closing the window does (the
+// signed-in account saved, the single-instance guard released). The toolkit
+// runs this on the GUI thread from its event loop, not in the signal's
+// context, so the close handlers may do their ordinary work.
+void on_stop_signal(int) {
+    if (g.cl && !g.cl->IsBeingDeleted()) {
+        g.cl->Close(true);
+    } else {
+        end_program(1);
+    }
+}
+
 void play_logo() {
     wxMemoryBuffer flac = wxBase64Decode(wxString::FromUTF8(g.logo.data(), g.logo.size()));
     if (flac.IsEmpty()) return;
@@ -91,6 +104,8 @@ int run(int argc, char** argv) {
     if (!wx.started) throw std::runtime_error("the GUI could not be started");
     if (!wxTheApp->CallOnInit()) throw std::runtime_error("the GUI could not be started");
     install_desktop_services();
+    wxTheApp->SetSignalHandler(SIGTERM, on_stop_signal);
+    wxTheApp->SetSignalHandler(SIGINT, on_stop_signal);
 
     g.path = choose_data_folder();
     try {
@@ -98,7 +113,7 @@ int run(int argc, char** argv) {
     } catch (const AnotherCopyRunning&) {
         return 1;
     }
-    if (!create_data_folder(g.path)) {
+    if (!create_data_folder(g.path, platform::config_folder())) {
         show_dialog(kNoDataFolderMessage, kNoDataFolderTitle, INFO_BOX);
         g.cl->Destroy();
         g.cl = nullptr;

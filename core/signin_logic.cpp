@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include "core/marker.h"
 #include "core/wxg.h"
 #include "reddit/session.h"
 
@@ -217,9 +218,9 @@ void exit_process(int status) {
     }
     // Background threads (the scheduler, a running update check) may be in
     // the middle of a request; ending at once keeps them from meeting
-    // program state that is being torn down.
-    std::fflush(nullptr);
-    std::_Exit(status);
+    // program state that is being torn down. The single-instance guard goes
+    // first.
+    end_process_now(status);
 }
 
 }  // namespace core

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/marker.h"
 #include "core/wxg.h"
 #include "platform/http.h"
 #include "platform/services.h"
@@ -319,7 +320,9 @@ void end_process(int status) {
         hook = exit_hook;
     }
     if (hook) return hook(status);
-    std::_Exit(status);
+    // The installer replaces this program; the single-instance guard must
+    // not outlive it, or the new version's first start would end at once.
+    core::end_process_now(status);
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ private:
     bool open_locked() {
         if (opened_) return true;
         if (failed_) return false;  // no output: do not retry on every sound
+        // SDL would otherwise catch SIGTERM and SIGINT and turn them into a
+        // quit event that nobody reads, so the program would never end on
+        // them; the program handles both itself.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             failed_ = true;
             return false;

@@ -8,6 +8,7 @@ and that a data folder that cannot be created gives the "Uh oh!" message.
 Usage: program_atspi_test.py <quelmo binary> <source folder>
 Runs under dbus-run-session and xvfb-run; exits 77 (skipped) without them.
 """
+import atexit
 import os
 import shutil
 import subprocess
@@ -86,7 +87,18 @@ def a11y_bus_address():
     """The accessibility bus of this session, asked of the session bus (which
     starts it when needed). An earlier session on the same display can leave
     a stale address on the X root window, so the address is passed on
-    explicitly to both sides."""
+    explicitly to both sides. Without a runtime folder the bus's socket would
+    be the one path ~/.cache/at-spi/bus that every session of the user shares
+    (another test session's bus ending removes it), so this session's bus
+    gets a runtime folder of its own."""
+    runtime = tempfile.mkdtemp(prefix="quelmo-runtime-")
+    atexit.register(shutil.rmtree, runtime, True)
+    try:
+        subprocess.run(["dbus-update-activation-environment", "XDG_RUNTIME_DIR=" + runtime],
+                       capture_output=True, timeout=20)
+    except (OSError, subprocess.SubprocessError):
+        pass
+    os.environ["XDG_RUNTIME_DIR"] = runtime
     try:
         out = subprocess.run(
             ["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal",
@@ -230,8 +242,11 @@ def main():
                 code = None
             check(code == 1, "Exit. ends the program with status 1 (status %r)" % code)
 
-        # A data folder whose parent is missing cannot be created.
-        missing = os.path.join(tmp, "no such folder")
+        # A config folder that cannot be made (a file stands where a folder
+        # of its path should be) leaves no data folder.
+        blocker = os.path.join(tmp, "a file")
+        open(blocker, "w").close()
+        missing = os.path.join(blocker, "config")
         env2 = env_for(tmp, missing)
         third = start(binary, work, env2)
         procs.append(third)
@@ -253,7 +268,7 @@ def main():
                 except subprocess.TimeoutExpired:
                     code = None
                 check(code == 0, "the program then ends without its window (status %r)" % code)
-        check(not os.path.exists(missing), "no folder was made along the way")
+        check(os.path.isfile(blocker) and not os.path.exists(missing), "no folder was made along the way")
     finally:
         for p in procs:
             stop(p)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "core/marker.h"
 
@@ -72,6 +73,52 @@ TEST_F(Marker, DataFolderChoiceAndCreation) {
     // One folder only: a missing parent is not made.
     EXPECT_FALSE(create_data_folder((dir / "missing" / "Quelmo for Reddit").string()));
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// At start-up a missing config folder (a new account has no ~/.config) is
+// made for the user alone; the data folder goes in it. Nothing else gets
+// parents, and a path that cannot be made is a failure.
+TEST_F(Marker, StartUpMakesAMissingConfigFolderPrivately) {
+    std::ofstream(dir / "a file").close();
+    struct Case {
+        const char* what;
+        fs::path config, folder;
+        bool made;
+        fs::path first_new;  // the highest folder that must be new and 0700
+    };
+    const std::vector<Case> cases = {
+        {"new account", dir / "home" / ".config", dir / "home" / ".config" / "Quelmo for Reddit", true,
+         dir / "home"},
+        {"config exists", dir, dir / "Quelmo for Reddit", true, {}},
+        {"portable folder never gets parents", dir / "cfg", dir / "gone" / "accounts", false, {}},
+        {"a file in the way", dir / "a file" / "config", dir / "a file" / "config" / "Quelmo for Reddit", false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(create_data_folder(c.folder.string(), c.config.string()), c.made);
+        EXPECT_EQ(fs::is_directory(c.folder), c.made);
+        if (!c.first_new.empty()) {
+            for (fs::path p = c.config; p != c.first_new.parent_path(); p = p.parent_path()) {
+                EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all) << p;
+            }
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_FALSE(fs::exists(dir / "cfg"));
+}
+
+TEST(InstanceRelease, RunsOnceAndOnlyWhenRegistered) {
+    int released = 0;
+    release_instance();  // nothing registered: nothing happens
+    set_instance_release([&] { ++released; });
+    release_instance();
+    release_instance();
+    EXPECT_EQ(released, 1);
+    set_instance_release([&] { ++released; });
+    set_instance_release({});  // the window went first
+    release_instance();
+    EXPECT_EQ(released, 1);
 }
 
 }  // namespace
