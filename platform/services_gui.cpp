@@ -31,6 +31,9 @@ bool on_gui_thread(F&& work, bool& ran_now) {
     return true;
 }
 
+// The application id the toasts carry.
+constexpr const char* kNotificationAppId = "Quelmo For reddit";
+
 class SystemNotifier final : public Notifier {
 public:
     bool notify(const std::string& title, const std::string& message) override {
@@ -48,6 +51,18 @@ private:
     static bool show_now(const std::string& title, const std::string& message) {
         try {
             if (!wxTheApp) return false;
+            // The desktop's notification service learns the sender's name
+            // from the application name the toolkit passes when it first
+            // connects, which happens as the first notification is made. The
+            // name is lent for this call only, so nothing else that reads the
+            // application name changes.
+            struct LendAppName {
+                wxString before = wxTheApp->GetAppName();
+                LendAppName() { wxTheApp->SetAppName(kNotificationAppId); }
+                ~LendAppName() {
+                    if (wxTheApp) wxTheApp->SetAppName(before);
+                }
+            } lend;
             auto note = std::make_unique<wxNotificationMessage>(wxString::FromUTF8(title),
                                                                 wxString::FromUTF8(message));
             note->SetFlags(wxICON_INFORMATION);

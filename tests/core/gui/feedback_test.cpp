@@ -3,7 +3,12 @@
 // start-up sound, and the sender of error reports.
 #include "tests/core/gui/core_gui_fixture.h"
 
+#include <csignal>
+#include <fstream>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <wx/base64.h>
 #include <wx/msgdlg.h>
@@ -106,4 +111,41 @@ TEST_F(CoreGuiTest, DesktopMessageBoxCarriesItsTitleAndReturnsTheButton) {
     EXPECT_EQ(core::show_dialog("Delete it?", "Confirmation.", core::YES_NO | core::ICON_QUESTION),
               core::DialogResult::No)
         << "Escape on a question answers No";
+}
+
+// A toast reaches the desktop's notification service (a stand-in on the
+// session bus) with the program's application id, its title and its text.
+TEST_F(CoreGuiTest, ToastCarriesTheApplicationId) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (dbus-run-session)";
+    const fs::path log = tmp / "notes.log";
+    const std::string script = std::string(QUELMO_SOURCE_DIR) + "/tests/core/gui/fake_notifications.py";
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        ::execl("/usr/bin/python3", "python3", script.c_str(), log.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{server};
+    if (!guitest::pump_until([&] { return fs::exists(log.string() + ".ready"); }))
+        GTEST_SKIP() << "the stand-in notification service could not start (python3-gi missing?)";
+
+    platform::install_notifier(platform::make_system_notifier());
+    g.show_windows_notes = true;
+    const std::string before = wxTheApp->GetAppName().utf8_string();
+    core::show_note("New message from ann", "Hello there");
+    ASSERT_TRUE(guitest::pump_until([&] { return fs::exists(log) && fs::file_size(log) > 0; }))
+        << "no notification reached the service";
+    std::ifstream in(log);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Quelmo For reddit\tNew message from ann\tHello there");
+    // The application name is lent to the notification only.
+    EXPECT_EQ(wxTheApp->GetAppName().utf8_string(), before);
+    platform::install_recording_notifier();
 }
