@@ -11,6 +11,9 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace core {
 
 namespace {
@@ -74,7 +77,11 @@ void post_error_report(const std::string& report) {
     // thread: keep the wait short when the host cannot be reached.
     request.connect_timeout_ms = 5000;
     request.timeout_ms = 10000;
-    platform::http::perform(request);
+    const auto answer = platform::http::perform(request);
+    // A refusal (a 4xx or 5xx, or a redirect we did not follow) means the
+    // report was not taken in; the box must not thank the user for it.
+    if (answer.status < 200 || answer.status >= 300)
+        throw std::runtime_error("the error-report host answered " + std::to_string(answer.status));
 }
 
 void install_desktop_services() {

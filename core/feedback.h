@@ -21,7 +21,8 @@ void install_wx_gui_thread();
 
 // Sends one error report: POST of the form field "error" to the maker's host
 // (QUELMO_MAKER_HOST) + "/log_q4r.php", on the calling thread, within a few
-// seconds. Any answer counts as sent; throws when there is none.
+// seconds. Only a 2xx answer counts as sent; throws on any other answer and
+// when there is none.
 void post_error_report(const std::string& report);
 
 // Installs all of the above and the system speech, notifier, clipboard and

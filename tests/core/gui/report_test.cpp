@@ -16,7 +16,8 @@ TEST_F(CoreGuiTest, ErrorReportIsPostedToTheMakersHost) {
     server.Post("/log_q4r.php", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> l(lock);
         received.push_back(req.has_param("error") ? req.get_param_value("error") : "<no field>");
-        res.status = 500;  // any answer counts as sent
+        // The host takes the first report and refuses the next one.
+        res.status = received.size() == 1 ? 200 : 500;
     });
     server.set_keep_alive_max_count(1);  // no connection left for stop() to wait on
     int port = server.bind_to_any_port("127.0.0.1");
@@ -29,6 +30,12 @@ TEST_F(CoreGuiTest, ErrorReportIsPostedToTheMakersHost) {
         std::lock_guard<std::mutex> l(lock);
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0], "BadRequest: 400 Bad Request\n  at vote");
+    }
+    // A refused report was not sent, so the box can say so.
+    EXPECT_THROW(core::post_error_report("y"), std::runtime_error);
+    {
+        std::lock_guard<std::mutex> l(lock);
+        EXPECT_EQ(received.size(), 2u);
     }
     server.stop();
     serve.join();
