@@ -325,26 +325,30 @@ class Session:
     @staticmethod
     def _find(lines, start, fragments, who):
         """The index after the line where the last of `fragments` was heard,
-        each after the one before it, or None."""
-        i, pos, end = start, 0, None
+        each after the one before it, or None.  The lines are read as one
+        text, so a sentence that the screen reader spoke in two pieces is
+        still found."""
+        text, owners = "", []
+        for l in lines[start:]:
+            if l.kind == "speak" and l.text and (who is None or l.who == who):
+                if text:
+                    text += " "
+                    owners.append(owners[-1])
+                text += l.text
+                owners.extend([l.index] * len(l.text))
+        pos = 0
         for frag in fragments:
-            found = False
-            while i < len(lines):
-                l = lines[i]
-                if l.kind == "speak" and (who is None or l.who == who):
-                    if isinstance(frag, re.Pattern):
-                        m = frag.search(l.text, pos)
-                        at = (m.start(), m.end()) if m else None
-                    else:
-                        k = l.text.find(frag, pos)
-                        at = (k, k + len(frag)) if k >= 0 else None
-                    if at:
-                        pos, end, found = at[1], i + 1, True
-                        break
-                i, pos = i + 1, 0
-            if not found:
-                return None
-        return end
+            if isinstance(frag, re.Pattern):
+                m = frag.search(text, pos)
+                if not m or m.end() == m.start():
+                    return None
+                pos = m.end()
+            else:
+                k = text.find(frag, pos)
+                if k < 0 or not frag:
+                    return None
+                pos = k + len(frag)
+        return owners[pos - 1] + 1 if fragments else start
 
     def expect(self, *fragments, who=None, seconds=None):
         """Waits until `fragments` (texts or compiled patterns) are heard in
@@ -455,7 +459,7 @@ class Session:
                 out.append(f"          {why}")
         if error is not None:
             out.append(f"\n== what ended the test\n   {error}")
-        if error is not None or self.failures():
+        if error is not None or self.failures() or os.environ.get("QUELMO_ORCA_SHOW") == "1":
             out.append("\n== everything spoken (ORCA: the screen reader, APP: the program's own speech)")
             out.append(self.heard_log(getattr(self, "failed_from", None)))
             for name in ("quelmo", "orca", "fake-reddit"):
