@@ -5,10 +5,10 @@
 #include "core/wxg.h"
 #include "platform/http.h"
 #include "platform/services.h"
+#include "platform/widgets/message_box.h"
 
 #include <wx/app.h>
-#include <wx/generic/msgdlgg.h>
-#include <wx/msgdlg.h>
+#include <wx/defs.h>
 #include <wx/thread.h>
 
 #include <stdexcept>
@@ -32,19 +32,12 @@ long wx_style(unsigned style) {
     return s;
 }
 
-// The toolkit's own box class rather than the desktop's native one: the
-// native GTK box gives the screen reader "Information" or "Question" as its
-// name and drops the title, which here carries part of the message ("Yay!",
-// "Uh oh!"); this one is announced under its title.
+// The program's one box (platform/widgets/message_box.h), which the screen
+// reader announces with its title and its message.
 class WxMessageBoxes final : public MessageBoxes {
 public:
     DialogResult show(const std::string& message, const std::string& title, unsigned style) override {
-        wxGenericMessageDialog box(nullptr, wxString::FromUTF8(message), wxString::FromUTF8(title),
-                                   wx_style(style) | wxCENTRE);
-        // Escape on a Yes/No question must never answer Yes (the toolkit
-        // would fall back on the affirmative button when there is no Cancel).
-        if ((style & YES_NO) && !(style & CANCEL)) box.SetEscapeId(wxID_NO);
-        switch (box.ShowModal()) {
+        switch (platform::show_message_box(message, title, wx_style(style))) {
             case wxID_OK: return DialogResult::Ok;
             case wxID_YES: return DialogResult::Yes;
             case wxID_NO: return DialogResult::No;

@@ -35,7 +35,9 @@ void show_direct_box(const std::string& message, const std::string& title) {
         box(message, title);
         return;
     }
-    wxMessageBox(wxString::FromUTF8(message), wxString::FromUTF8(title), wxOK | wxICON_INFORMATION);
+    // The program's box service itself, not show_dialog: this box is shown
+    // even when information boxes are spoken instead.
+    core::message_boxes().show(message, title, core::INFO_BOX);
 }
 
 // A stream as the stream jobs and g.streamthreads hold it.

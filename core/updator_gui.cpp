@@ -4,11 +4,11 @@
 
 #include <wx/button.h>
 #include <wx/gauge.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "core/ui_services.h"
 #include "platform/services.h"
 #include "platform/widgets/accessible_name.h"
 
@@ -16,10 +16,11 @@ namespace core::updator {
 
 namespace {
 
-// The module's boxes are the toolkit's own, shown even when information
-// boxes are otherwise spoken.
+// The module's boxes go to the program's box service directly, not through
+// show_dialog, so they are shown even when information boxes are otherwise
+// spoken.
 void toolkit_box(const std::string& message, const std::string& title) {
-    wxMessageBox(wxString::FromUTF8(message), wxString::FromUTF8(title), wxOK | wxICON_INFORMATION);
+    core::message_boxes().show(message, title, core::INFO_BOX);
 }
 
 void ensure_message_box() {
