@@ -45,16 +45,17 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE gui
 
-# The markdown and HTML parsers under libFuzzer (needs clang), briefly.
+# The markdown and HTML parsers and the account-file decoder under libFuzzer
+# (needs clang), briefly.
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUELMO_FUZZ=ON -DQUELMO_GUI=OFF -DQUELMO_TESTS=OFF -DQUELMO_BENCH=OFF \
-	  "-DQUELMO_MODULES=reddit;text" >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_markdown fuzz_webhandler
-	@for f in fuzz_markdown fuzz_webhandler; do \
+	  "-DQUELMO_MODULES=platform;reddit;core;text" >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_markdown fuzz_webhandler fuzz_pickle
+	@for f in text/fuzz_markdown text/fuzz_webhandler core/fuzz_pickle; do \
 	  echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
-	  ./$(FUZZ_BUILD)/text/$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 2>$(FUZZ_BUILD)/$$f.log \
-	    || { tail -40 $(FUZZ_BUILD)/$$f.log; exit 1; }; \
+	  ./$(FUZZ_BUILD)/$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=0 2>$(FUZZ_BUILD)/$${f#*/}.log \
+	    || { tail -40 $(FUZZ_BUILD)/$${f#*/}.log; exit 1; }; \
 	done
 
 bench: configure

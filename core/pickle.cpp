@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace pickle {
 
@@ -14,6 +17,40 @@ const Value* Value::find(const std::string& key) const {
     for (const auto& [k, val] : as_dict())
         if (k.is_str() && k.as_str() == key) return &val;
     return nullptr;
+}
+
+namespace {
+
+// Pairs of nodes already found equal: two values that share nodes are
+// compared one step per pair of nodes, not once per path to them.
+using SeenPairs = std::set<std::pair<const void*, const void*>>;
+
+bool equal(const Value& a, const Value& b, SeenPairs& seen) {
+    if (a.v.index() != b.v.index()) return false;
+    if (!a.is_list() && !a.is_dict()) return a.v == b.v;
+    const void* pa = a.is_list() ? static_cast<const void*>(&a.as_list()) : &a.as_dict();
+    const void* pb = b.is_list() ? static_cast<const void*>(&b.as_list()) : &b.as_dict();
+    if (pa == pb || seen.count({pa, pb})) return true;
+    bool same = true;
+    if (a.is_list()) {
+        const List &x = a.as_list(), &y = b.as_list();
+        same = x.size() == y.size();
+        for (std::size_t i = 0; same && i < x.size(); ++i) same = equal(x[i], y[i], seen);
+    } else {
+        const Dict &x = a.as_dict(), &y = b.as_dict();
+        same = x.size() == y.size();
+        for (std::size_t i = 0; same && i < x.size(); ++i)
+            same = equal(x[i].first, y[i].first, seen) && equal(x[i].second, y[i].second, seen);
+    }
+    if (same) seen.insert({pa, pb});
+    return same;
+}
+
+}  // namespace
+
+bool Value::operator==(const Value& o) const {
+    SeenPairs seen;
+    return equal(*this, o, seen);
 }
 
 namespace {
@@ -57,7 +94,46 @@ struct Node {
     Value scalar;               // for everything but lists and dicts
     int kind = 0;               // 0 scalar, 1 list, 2 dict
     std::vector<int> items;     // list elements, or dict keys and values alternating
+    // A dict's keys (their hash_key) and the position of each in `items`,
+    // so a repeated key is found without a walk over the dict.
+    std::unordered_map<std::string, std::size_t> keys;
 };
+
+// A text that is equal for two keys exactly when the keys are equal
+// (Value's ==); none for a NaN, which equals nothing, itself included.
+std::optional<std::string> hash_key(const Value& v) {
+    std::string k;
+    auto raw = [&k](const void* p, std::size_t n) { k.append(static_cast<const char*>(p), n); };
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, None>) {
+                k = "N";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                k = x ? "B1" : "B0";
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                k = "I";
+                raw(&x, sizeof x);
+            } else if constexpr (std::is_same_v<T, BigInt>) {
+                k = "L";
+                raw(x.bytes.data(), x.bytes.size());
+            } else if constexpr (std::is_same_v<T, double>) {
+                k = "F";
+                double d = x == 0.0 ? 0.0 : x;  // -0.0 == 0.0
+                raw(&d, sizeof d);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                k = "S" + x;
+            } else if constexpr (std::is_same_v<T, Bytes>) {
+                k = "Y";
+                raw(x.data.data(), x.data.size());
+            } else {
+                k.clear();  // containers never reach here
+            }
+        },
+        v.v);
+    if (v.is_float() && std::isnan(v.as_float())) return std::nullopt;
+    return k;
+}
 
 class Reader {
 public:
@@ -71,8 +147,9 @@ public:
             case FRAME: take(8); break;
             case STOP: {
                 if (stack_.size() != 1 || !marks_.empty()) fail("the pickle ends in the middle of an object");
-                std::unordered_set<int> visiting;
-                return build(stack_.back(), visiting, 0);
+                built_.assign(nodes_.size(), Value());
+                state_.assign(nodes_.size(), 0);
+                return build(stack_.back(), 0);
             }
             case MARK: marks_.push_back(stack_.size()); break;
             case POP: pop(); break;
@@ -138,8 +215,7 @@ public:
             case DICT: {
                 std::vector<int> items = pop_mark();
                 if (items.size() % 2) fail("odd number of dict items");
-                int id = push_container(2);
-                nodes_[id].items = std::move(items);
+                set_items(push_container(2), items);
                 break;
             }
             case TUPLE1: case TUPLE2: case TUPLE3: {
@@ -271,7 +347,16 @@ private:
             if (c == '\\' && i + 1 < l.size() && (l[i + 1] == 'u' || l[i + 1] == 'U')) {
                 std::size_t len = l[i + 1] == 'u' ? 4 : 8;
                 if (i + 2 + len > l.size()) fail("bad escape");
-                std::uint32_t cp = static_cast<std::uint32_t>(std::stoul(l.substr(i + 2, len), nullptr, 16));
+                std::uint32_t cp = 0;
+                for (std::size_t h = i + 2; h < i + 2 + len; ++h) {
+                    const char c = l[h];
+                    int d = c >= '0' && c <= '9'   ? c - '0'
+                            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                   : -1;
+                    if (d < 0) fail("bad escape");
+                    cp = (cp << 4) | static_cast<std::uint32_t>(d);
+                }
                 if (cp > 0x10FFFF) fail("bad escape");
                 put_utf8(out, cp);
                 i += 1 + len;
@@ -285,11 +370,11 @@ private:
     std::size_t base() const { return marks_.empty() ? 0 : marks_.back(); }
     void push(int id) { stack_.push_back(id); }
     void push_scalar(Value v) {
-        nodes_.push_back(Node{std::move(v), 0, {}});
+        nodes_.push_back(Node{std::move(v), 0, {}, {}});
         push(static_cast<int>(nodes_.size() - 1));
     }
     int push_container(int kind) {
-        nodes_.push_back(Node{Value(), kind, {}});
+        nodes_.push_back(Node{Value(), kind, {}, {}});
         int id = static_cast<int>(nodes_.size() - 1);
         push(id);
         return id;
@@ -317,26 +402,21 @@ private:
     }
     void set_items(int id, const std::vector<int>& kv) {
         if (nodes_[id].kind != 2) fail("set item on something that is not a dict");
-        auto& items = nodes_[id].items;
+        Node& dict = nodes_[id];
         for (std::size_t i = 0; i < kv.size(); i += 2) {
-            // A repeated key replaces the earlier value, as in Python.
-            bool replaced = false;
-            for (std::size_t j = 0; j < items.size(); j += 2) {
-                if (build_key(items[j]) == build_key(kv[i])) {
-                    items[j + 1] = kv[i + 1];
-                    replaced = true;
-                    break;
+            if (nodes_[kv[i]].kind != 0) fail("a dict key must be a plain value");
+            // A repeated key replaces the earlier value and keeps its place,
+            // as in Python.
+            if (auto key = hash_key(nodes_[kv[i]].scalar)) {
+                auto [it, fresh] = dict.keys.try_emplace(std::move(*key), dict.items.size());
+                if (!fresh) {
+                    dict.items[it->second + 1] = kv[i + 1];
+                    continue;
                 }
             }
-            if (!replaced) {
-                items.push_back(kv[i]);
-                items.push_back(kv[i + 1]);
-            }
+            dict.items.push_back(kv[i]);
+            dict.items.push_back(kv[i + 1]);
         }
-    }
-    Value build_key(int id) {
-        if (nodes_[id].kind != 0) fail("a dict key must be a plain value");
-        return nodes_[id].scalar;
     }
     int memo_get(std::uint64_t key) {
         auto it = memo_.find(key);
@@ -344,25 +424,33 @@ private:
         return it->second;
     }
 
-    Value build(int id, std::unordered_set<int>& visiting, int depth) {
+    // Builds node `id` once; every later reference shares what was built
+    // (a copy of a Value shares its lists and dicts), so the work is one
+    // step per node and per item, however often the memo repeats a node.
+    Value build(int id, int depth) {
         const Node& n = nodes_[id];
         if (n.kind == 0) return n.scalar;
+        if (state_[id] == 2) return built_[id];
+        if (state_[id] == 1) fail("an object that contains itself");
         if (depth > 200) fail("nested too deeply");
-        if (!visiting.insert(id).second) fail("an object that contains itself");
+        state_[id] = 1;
         Value out;
         if (n.kind == 1) {
             List l;
             l.reserve(n.items.size());
-            for (int c : n.items) l.push_back(build(c, visiting, depth + 1));
+            for (int c : n.items) l.push_back(build(c, depth + 1));
             out = Value(std::move(l));
         } else {
             Dict d;
             d.reserve(n.items.size() / 2);
-            for (std::size_t i = 0; i < n.items.size(); i += 2)
-                d.emplace_back(build(n.items[i], visiting, depth + 1), build(n.items[i + 1], visiting, depth + 1));
+            for (std::size_t i = 0; i < n.items.size(); i += 2) {
+                Value k = build(n.items[i], depth + 1);
+                d.emplace_back(std::move(k), build(n.items[i + 1], depth + 1));
+            }
             out = Value(std::move(d));
         }
-        visiting.erase(id);
+        state_[id] = 2;
+        built_[id] = out;
         return out;
     }
 
@@ -373,6 +461,8 @@ private:
     std::vector<int> stack_;
     std::vector<std::size_t> marks_;
     std::unordered_map<std::uint64_t, int> memo_;
+    std::vector<Value> built_;         // at STOP: each container node once built
+    std::vector<std::uint8_t> state_;  // 0 not yet, 1 being built, 2 built
 };
 
 class Writer {
@@ -435,16 +525,36 @@ private:
         else { op(BINBYTES8); le(b.data.size(), 8); }
         raw(b.data.data(), b.data.size());
     }
-    void write(const List& l) {
+    // A container already written is referred to through the memo, as
+    // Python does, so a value that shares nodes is written once each.
+    bool written_before(const void* node) {
+        auto [it, fresh] = memo_.try_emplace(node, static_cast<std::uint32_t>(memo_.size()));
+        if (fresh) return false;
+        if (it->second < 256) {
+            op(BINGET);
+            le(it->second, 1);
+        } else {
+            op(LONG_BINGET);
+            le(it->second, 4);
+        }
+        return true;
+    }
+    void write(const Value::ListPtr& p) {
+        if (written_before(p.get())) return;
         op(EMPTY_LIST);
+        op(MEMOIZE);
+        const List& l = *p;
         for (std::size_t i = 0; i < l.size(); i += 1000) {
             op(MARK);
             for (std::size_t j = i; j < l.size() && j < i + 1000; ++j) value(l[j]);
             op(APPENDS);
         }
     }
-    void write(const Dict& d) {
+    void write(const Value::DictPtr& p) {
+        if (written_before(p.get())) return;
         op(EMPTY_DICT);
+        op(MEMOIZE);
+        const Dict& d = *p;
         for (std::size_t i = 0; i < d.size(); i += 1000) {
             op(MARK);
             for (std::size_t j = i; j < d.size() && j < i + 1000; ++j) {
@@ -454,6 +564,8 @@ private:
             op(SETITEMS);
         }
     }
+
+    std::unordered_map<const void*, std::uint32_t> memo_;
 };
 
 }  // namespace

@@ -171,6 +171,18 @@ TEST_F(AccountRecord, AddingAnAccountKeepsItsOwnSettings) {
     EXPECT_EQ(back2.pack, "default");
 }
 
+TEST_F(AccountRecord, AddingAnAccountReplacesAFileThatCannotBeDecoded) {
+    // A text escape that is not hex: the decoder's own failure, so adding
+    // the account writes a fresh record over it.
+    std::string damaged = core::account_file_path(dir.string(), "damaged");
+    std::ofstream(damaged, std::ios::binary) << "(lp0\nV\\uZZZZ\np1\na.";
+    core::store_new_account(damaged, core::protect_token("new-token"));
+    core::wxg back;
+    core::load_record(core::read_account_file(damaged), back);
+    EXPECT_EQ(core::read_token(back), "new-token");
+    EXPECT_EQ(back.pack, "default");
+}
+
 TEST(AccountName, SanitisingRemovesTheNineCharacters) {
     const std::pair<const char*, const char*> cases[] = {
         {"Plain_User-1", "Plain_User-1"},

@@ -210,3 +210,141 @@ TEST(Pickle, DamagedDataIsAnErrorNotACrash) {
     for (const auto& b : bad) EXPECT_THROW(pickle::loads(b), pickle::Error);
     EXPECT_EQ(pickle::loads(good), Value(pickle::List{"abc", std::int64_t{70000}, pickle::Dict{{"k", 1.5}}}));
 }
+
+namespace {
+
+// A protocol-4 pickle of `levels` nested lists, each holding the one below
+// it twice through the memo: [[[...], [...]], [[...], [...]]]. A few
+// hundred bytes that stand for 2^levels leaves when references are copied.
+std::vector<std::uint8_t> doubling_lists(int levels) {
+    std::vector<std::uint8_t> p = {0x80, 4, ']', 0x94, '0'};  // memo 0: [], popped
+    for (int i = 1; i <= levels; ++i) {
+        const auto below = static_cast<std::uint8_t>(i - 1);
+        for (std::uint8_t b : {std::uint8_t(']'), std::uint8_t(0x94), std::uint8_t('('), std::uint8_t('h'), below,
+                               std::uint8_t('h'), below, std::uint8_t('e'), std::uint8_t('0')})
+            p.push_back(b);
+    }
+    for (std::uint8_t b : {std::uint8_t('h'), static_cast<std::uint8_t>(levels), std::uint8_t('.')}) p.push_back(b);
+    return p;
+}
+
+}  // namespace
+
+// Shared references are built once and stay shared, both when read and
+// when written back, so a small hostile file stays small in memory.
+TEST(Pickle, SharedListsAreBuiltOnceAndWrittenOnce) {
+    const int levels = 64;
+    const auto data = doubling_lists(levels);
+    ASSERT_LT(data.size(), 700u);
+    const Value v = pickle::loads(data);
+    const Value* at = &v;
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_TRUE(at->is_list());
+        const auto& l = at->as_list();
+        ASSERT_EQ(l.size(), 2u);
+        EXPECT_EQ(&l[0].as_list(), &l[1].as_list()) << "level " << i << " holds its child once";
+        at = &l[0];
+    }
+    EXPECT_TRUE(at->is_list() && at->as_list().empty());
+
+    // Written back, each list is written once and Python reads the same shape.
+    const auto out = pickle::dumps(v);
+    EXPECT_LT(out.size(), 2000u);
+    EXPECT_EQ(pickle::loads(out), v);
+    TempDir dir;
+    write_file(dir.path / "shared.pkl", out);
+    const char* check = R"PY(
+import pickle, sys
+v = pickle.load(open(sys.argv[0].replace("script.py", "shared.pkl"), "rb"))
+for _ in range(64):
+    assert len(v) == 2 and v[0] is v[1]
+    v = v[0]
+sys.exit(0 if v == [] else 1)
+)PY";
+    EXPECT_EQ(run_python(check, dir), 0);
+}
+
+// Dicts load in linear time and keep Python's rules for a repeated key:
+// the last value wins, in the place of the first.
+TEST(Pickle, DictsLoadByHashAndRepeatedKeysKeepTheirPlace) {
+    pickle::Dict big;
+    const int n = 60000;
+    for (int i = 0; i < n; ++i) big.emplace_back(Value("key " + std::to_string(i)), Value(i));
+    const Value loaded = pickle::loads(pickle::dumps(Value(big)));
+    ASSERT_EQ(loaded.as_dict().size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(loaded.find("key 59999")->as_int(), 59999);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> data;
+        Value expected;
+    };
+    const Case cases[] = {
+        // {1: 'a', 2: 'b', 1: 'c'} through SETITEMS.
+        {"setitems", {0x80, 4, '}', '(', 'K', 1, 0x8c, 1, 'a', 'K', 2, 0x8c, 1, 'b', 'K', 1, 0x8c, 1, 'c', 'u', '.'},
+         Value(pickle::Dict{{1, "c"}, {2, "b"}})},
+        // The same through the DICT opcode of protocol 0 and 1.
+        {"dict", {'(', 'K', 1, 'K', 5, 'K', 2, 'K', 6, 'K', 1, 'K', 7, 'd', '.'},
+         Value(pickle::Dict{{1, 7}, {2, 6}})},
+        // SETITEM one at a time; -0.0 is the key 0.0.
+        {"setitem",
+         {0x80, 4, '}', 'G', 0, 0, 0, 0, 0, 0, 0, 0, 'K', 1, 's', 'G', 0x80, 0, 0, 0, 0, 0, 0, 0, 'K', 2, 's', '.'},
+         Value(pickle::Dict{{0.0, 2}})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pickle::loads(c.data), c.expected) << c.name;
+}
+
+// Whatever the bytes, a decode ends with a value or the codec's own error.
+TEST(Pickle, EveryMalformedInputIsTheCodecsOwnError) {
+    const std::vector<std::string> bad = {
+        std::string("V\\uZZZZ\n."),   // not hex
+        std::string("V\\u12\n."),     // too short
+        std::string("V\\U0011FFFF\n."),  // past the last code point
+        std::string("I12x\n."),
+        std::string("F1.5e\n."),
+        std::string("g-\n."),
+        std::string("(]K\x01d."),      // a list as a key
+    };
+    for (const auto& b : bad) {
+        try {
+            pickle::loads(b);
+            ADD_FAILURE() << "accepted: " << b;
+        } catch (const pickle::Error&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not the codec's error: " << e.what() << " for " << b;
+        }
+    }
+    // Every byte of a real record changed to a few telling values.
+    pickle::List record = {pickle::Bytes{{1, 2}}, pickle::List{}, true, "caf\xC3\xA9", std::int64_t{70000},
+                           0.5, pickle::Dict{{"sp", pickle::List{"hot", Value()}}}, std::string(300, 'x')};
+    std::vector<std::uint8_t> good = pickle::dumps(Value(record));
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (std::uint8_t b : {std::uint8_t(0), std::uint8_t(0xFF), std::uint8_t('\n'), std::uint8_t('('),
+                               std::uint8_t('h'), std::uint8_t('V'), std::uint8_t('\\'), std::uint8_t('u')}) {
+            auto bytes = good;
+            bytes[i] = b;
+            try {
+                pickle::loads(bytes);
+            } catch (const pickle::Error&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "byte " << i << " = " << int(b) << ": " << e.what();
+            }
+        }
+    }
+    // The same for a protocol-0 record, whose numbers and escapes are text.
+    const std::string proto0 = "(lp0\nV\\u00e9\\u12ab\np1\naI12\naF0.5\na(dp2\nVk\np3\nI1\nsa.";
+    ASSERT_NO_THROW(pickle::loads(proto0));
+    const std::vector<std::uint8_t> p0(proto0.begin(), proto0.end());
+    for (std::size_t i = 0; i < p0.size(); ++i) {
+        for (std::uint8_t b : {std::uint8_t('Z'), std::uint8_t('\n'), std::uint8_t('-'), std::uint8_t('u')}) {
+            auto bytes = p0;
+            bytes[i] = b;
+            try {
+                pickle::loads(bytes);
+            } catch (const pickle::Error&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "protocol 0 byte " << i << " = " << int(b) << ": " << e.what();
+            }
+        }
+    }
+}
