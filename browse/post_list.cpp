@@ -298,14 +298,8 @@ void Mywin::browse_sub(int event, std::optional<std::string> title, BrowseSearch
     };
     s->scrolling = std::make_unique<text::ScrollingMode>(text::make_wx_one_shot(),
                                                          text::ScrollingMode::Hooks{focused_post, {}});
-    text::QuickComments::Fetch fetch;
-    fetch.comments = [](const reddit::Submission& post) {
-        return signed_in_session()->comments(post.id, g.comment_sort).comments;
-    };
-    fetch.more = [](const reddit::Submission& post, const reddit::MoreComments& more) {
-        return signed_in_session()->more_comments(post.name, more, g.comment_sort).top;
-    };
-    s->quick = std::make_unique<text::QuickComments>(*s->scrolling, fetch, [this] { playmore.play(); });
+    s->quick = std::make_unique<text::QuickComments>(*s->scrolling, text::QuickComments::signed_in_fetch(),
+                                                     [this] { playmore.play(); });
 
     fill_creddit(first);
     s->first_load = core::thread_pool.id1;
@@ -434,6 +428,12 @@ void Mywin::insert_sub(const BrowseRow& a) {
     if (a.y == 1) {
         list->Focus(0);
         list->Select(0);
+        // The program's move is heard like the user's: the row's cues and,
+        // in scrolling mode, the post's body.
+        platform::RowEvent moved(platform::EVT_ROW_FOCUSED, list->GetId());
+        moved.SetEventObject(list);
+        moved.SetIndex(0);
+        list->GetEventHandler()->ProcessEvent(moved);
     }
 }
 

@@ -249,6 +249,7 @@ void CommentSlot::reset() {
 wxg g;
 std::mutex livethreads_lock;
 std::mutex streamthreads_lock;
+std::mutex formats_lock;
 ThreadPool thread_pool;
 FirstRun first_run;
 Boxes boxes;

@@ -4,8 +4,9 @@
 // Every part of the program reads and assigns g's fields directly. Settings
 // are written on the GUI thread only. The scheduler's stream jobs read a few
 // fields (pack, volume, show_windows_notes, reddit, livethreads,
-// streamthreads); livethreads and streamthreads are guarded by their own
-// locks (below), held for one change or one pass.
+// streamthreads, and the templates postformat, comment_format and
+// redditdict); livethreads, streamthreads and the templates are guarded by
+// their own locks (below), held for one change or one pass.
 //
 // Reddit objects are held through forward-declared types; the session, the
 // chat client and other objects whose types live in other modules are held as
@@ -154,6 +155,13 @@ extern wxg g;
 // one change or one pass).
 extern std::mutex livethreads_lock;
 extern std::mutex streamthreads_lock;
+
+// Guard of the templates of the spoken lines: postformat, comment_format and
+// redditdict. The stream jobs build lines on the scheduler's thread, so
+// they copy these fields under this lock; the GUI thread holds it while it
+// assigns or changes any of them once a scheduler may be running (logout,
+// the settings and format option screens), and needs it for nothing else.
+extern std::mutex formats_lock;
 
 // ---- fixed tables
 // All 21 home entries in canonical order.

@@ -44,12 +44,6 @@ struct HomeScrolling {
 
 namespace {
 
-std::shared_ptr<reddit::Session> signed_in_session() {
-    auto* s = std::any_cast<std::shared_ptr<reddit::Session>>(&g.reddit);
-    if (!s || !*s) throw std::runtime_error("not signed in");
-    return *s;
-}
-
 // Scrolling mode speaks the body of the post behind a newly selected row;
 // Alt with the arrows walks its comments without opening it.
 void bind_scrolling(Mywin& w, platform::AccessibleList* list) {
@@ -57,12 +51,8 @@ void bind_scrolling(Mywin& w, platform::AccessibleList* list) {
     auto post = [&w]() -> text::ScrollingMode::Post { return reddit::as<reddit::Submission>(w.stream_item()); };
     st->scrolling = std::make_unique<text::ScrollingMode>(text::make_wx_one_shot(),
                                                          text::ScrollingMode::Hooks{post, {}});
-    text::QuickComments::Fetch fetch;
-    fetch.comments = [](const reddit::Submission& p) { return signed_in_session()->comments(p.id).comments; };
-    fetch.more = [](const reddit::Submission& p, const reddit::MoreComments& more) {
-        return signed_in_session()->more_comments(p.name, more).top;
-    };
-    st->quick = std::make_unique<text::QuickComments>(*st->scrolling, fetch, [&w] { w.playmore.play(); });
+    st->quick = std::make_unique<text::QuickComments>(*st->scrolling, text::QuickComments::signed_in_fetch(),
+                                                      [&w] { w.playmore.play(); });
     w.home_scrolling = st;
 
     std::weak_ptr<HomeScrolling> weak = st;

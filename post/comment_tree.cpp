@@ -10,6 +10,7 @@
 #include "post/comment_tree.h"
 #include "post/post_logic.h"
 #include "reddit/session.h"
+#include "text/tree_names.h"
 #include "text/tree_names_gui.h"
 
 namespace post {
@@ -21,6 +22,26 @@ wxDataViewItem item_of(NavTree::Node n) { return wxDataViewItem(n); }
 // The Reddit item of a row; null for the hidden root and rows without one.
 const reddit::Thing* row_thing(const platform::AccessibleTree& tree, const wxDataViewItem& item) {
     return text::TreeA11y::row_item(tree.GetItemData(item));
+}
+
+// A more-comments node straight below the post stands at the top level of
+// the tree; one among a comment's replies, below that comment.
+bool at_top_level(const reddit::MoreComments& more) { return more.parent_id.rfind("t3_", 0) == 0; }
+
+// The line of a row, asked afresh each time it is shown or read. On GTK the
+// screen reader reads this very line, so a placeholder row says where it
+// stands and how many comments it holds back ("continue this thread.",
+// "Load more comments." or "Load more comments, (N available.") rather than
+// one name for all of them; comment rows are the comment line, or the long
+// form when g.crawview is on.
+std::string row_line(const platform::ItemData& data) {
+    const reddit::Thing* t = text::TreeA11y::row_item(data);
+    if (!t) return {};
+    if (t->kind == reddit::Kind::More) {
+        const auto& more = static_cast<const reddit::MoreComments&>(*t);
+        return comment_row_label(more, at_top_level(more));
+    }
+    return text::comment_row_name(*t);
 }
 
 ItemPtr row_ptr(const platform::AccessibleTree& tree, const wxDataViewItem& item) {
@@ -60,6 +81,7 @@ void Mywin::fillcomments() {
     const std::int64_t id = CommentLoads::issue(core::thread_pool, core::comments);
     st->load_id = id;
     comments->DeleteAllItems();
+    comments->SetNamer(&row_line);
 
     auto s = post::session();
     auto shown = st->shown;

@@ -30,6 +30,20 @@ QuickComments::Fetch QuickComments::session_fetch(std::shared_ptr<reddit::Sessio
     return f;
 }
 
+QuickComments::Fetch QuickComments::signed_in_fetch() {
+    auto session = [] {
+        auto* s = std::any_cast<std::shared_ptr<reddit::Session>>(&core::g.reddit);
+        if (!s || !*s) throw std::runtime_error("not signed in");
+        return *s;
+    };
+    Fetch f;
+    f.comments = [session](const reddit::Submission& post) { return session_fetch(session()).comments(post); };
+    f.more = [session](const reddit::Submission& post, const reddit::MoreComments& more) {
+        return session_fetch(session()).more(post, more);
+    };
+    return f;
+}
+
 void QuickComments::forget() { trees_.clear(); }
 
 QuickComments::Node QuickComments::make_node(const ThingPtr& item) {

@@ -50,7 +50,13 @@ public:
 
     // The comment source of a signed-in Reddit session: the post's comments
     // in the service's default order, more-comments nodes expanded for it.
+    // Neither g.comment_sort nor a subreddit's "cs" option applies: the view
+    // reads comments as the service gives them by default.
     static Fetch session_fetch(std::shared_ptr<reddit::Session> session);
+    // The same for the session signed in when a request is made (g.reddit);
+    // the post list and the stream list both read through it, so they walk
+    // a post's comments in the same order. Throws when nobody is signed in.
+    static Fetch signed_in_fetch();
 
     // The current path (the scrolling mode's commentview).
     const std::vector<int>& path() const { return scrolling_.commentview; }

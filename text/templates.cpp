@@ -1,11 +1,13 @@
 #include "text/templates.h"
 #include "text/escape.h"
 
+#include "core/wxg.h"
 #include "reddit/objects.h"
 #include "text/dates.h"
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -93,13 +95,39 @@ void install_template_settings(std::function<TemplateSettings()> source) {
     g_source = std::move(source);
 }
 
+TemplateSettings program_template_settings() {
+    using Options = std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>, std::less<>>;
+    auto options = std::make_shared<Options>();
+    TemplateSettings s;
+    {
+        // One copy of all three fields, so a line built on the scheduler's
+        // thread sees the templates either before or after a change, whole.
+        std::lock_guard lock(core::formats_lock);
+        s.postformat = core::g.postformat;
+        s.comment_format = core::g.comment_format;
+        for (const auto& [name, f] : core::g.redditdict)
+            if (f.pf || f.cf) options->emplace(name, std::make_pair(f.pf, f.cf));
+    }
+    if (!options->empty()) {
+        s.format_option = [options](std::string_view subreddit, std::string_view key) -> std::optional<std::string> {
+            // The name is compared exactly, letter case included.
+            auto it = options->find(subreddit);
+            if (it == options->end()) return std::nullopt;
+            if (key == "pf") return it->second.first;
+            if (key == "cf") return it->second.second;
+            return std::nullopt;
+        };
+    }
+    return s;
+}
+
 TemplateSettings current_template_settings() {
     std::function<TemplateSettings()> source;
     {
         std::lock_guard lock(g_source_mutex);
         source = g_source;
     }
-    return source ? source() : TemplateSettings{};
+    return source ? source() : program_template_settings();
 }
 
 std::string format_author(const reddit::Thing& a, bool mod, bool too) {

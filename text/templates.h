@@ -23,9 +23,9 @@ class Redditor;
 
 namespace text {
 
-// The settings the templates read. The program fills it from its settings
-// record; each call works on one such value, so a template changed on the
-// GUI thread while a stream job builds lines is seen whole, old or new.
+// The settings the templates read: the program's are copied from its
+// settings record g; each call works on one such value, so a template changed
+// on the GUI thread while a stream job builds lines is seen whole, old or new.
 struct TemplateSettings {
     std::string postformat = "%flair %title by %author";
     std::string comment_format = "%author - %comment";
@@ -35,10 +35,15 @@ struct TemplateSettings {
         format_option;
 };
 
-// Where the forms without a settings argument take their settings from.
-// The program installs a function that copies the current settings; until
-// then (and after installing an empty function) the defaults apply.
-// Thread-safe; the source may be called from any thread.
+// The templates in force now: g.postformat, g.comment_format and each
+// subreddit's "pf" and "cf" options of g.redditdict, copied under
+// core::formats_lock. Safe on any thread.
+TemplateSettings program_template_settings();
+
+// Where the forms without a settings argument take their settings from:
+// program_template_settings(), unless another source is installed (an
+// empty function restores it). Thread-safe; the source may be called from
+// any thread.
 void install_template_settings(std::function<TemplateSettings()> source);
 TemplateSettings current_template_settings();
 

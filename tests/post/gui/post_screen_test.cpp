@@ -81,7 +81,10 @@ TEST_F(PostGuiTest, OpensWithInformationBodyAndTheTopLevelOfTheComments) {
     ASSERT_EQ(tree()->GetChildrenCount(root), forest.size());
     std::size_t i = 0;
     for (auto r = tree()->GetFirstChild(root); r.IsOk(); r = tree()->GetNextSibling(r), ++i) {
-        EXPECT_EQ(tree()->GetItemText(r), text::comment_row_name(*forest[i])) << i;
+        const bool placeholder = forest[i]->kind == reddit::Kind::More;
+        EXPECT_EQ(tree()->GetItemText(r),
+                  placeholder ? post::comment_row_label(*forest[i], true) : text::comment_row_name(*forest[i]))
+            << i;
         EXPECT_EQ(tree()->GetChildrenCount(r), 0u) << "replies are made at the first expansion";
         EXPECT_EQ(tree()->ItemHasChildren(r), post::row_has_children(*forest[i])) << i;
     }
@@ -127,7 +130,7 @@ TEST_F(PostGuiTest, ExpandingAndTheAltKeysMoveThroughThreads) {
     std::function<void(const wxDataViewItem&, int)> check = [&](const wxDataViewItem& r, int level) {
         const auto* c = dynamic_cast<const reddit::Comment*>(item(r));
         if (!c) {
-            EXPECT_EQ(tree()->GetItemText(r), text::kLoadMoreComments);
+            EXPECT_EQ(tree()->GetItemText(r), post::comment_row_label(*item(r), false));
             EXPECT_EQ(tree()->GetChildrenCount(r), 0u);
             return;
         }
