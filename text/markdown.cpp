@@ -33,12 +33,85 @@ struct Patterns {
     Regex code{R"(```([^`]+)(*SKIP)```)"};
     Regex quote{R"(^>(.*)$)", Regex::Multiline};
     Regex rule{R"(^---)", Regex::Multiline};
-    Regex list{R"((?:^\* .*\n)+)", Regex::Multiline};
 };
 
 const Patterns& patterns() {
     static const Patterns p;
     return p;
+}
+
+// Whether s is well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF), the text a pattern's "." can match.
+bool valid_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+// The length of the bullet-list line starting at `at` ("* ", text, LF),
+// LF included; 0 when no item starts there.
+std::size_t item_at(std::string_view t, std::size_t at) {
+    if (t.compare(at, 2, "* ") != 0) return 0;
+    const std::size_t lf = t.find('\n', at + 2);
+    if (lf == std::string_view::npos || !valid_utf8(t.substr(at + 2, lf - at - 2))) return 0;
+    return lf + 1 - at;
+}
+
+// Each run of bullet-list lines is announced with its count of items. A
+// scan of the lines rather than a pattern: a repeated group needs matcher
+// stack for every item, and a run of a few thousand items ran out of it.
+std::string announce_lists(std::string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    std::size_t line = 0;
+    while (line < t.size()) {
+        std::size_t end = line;
+        std::size_t items = 0;
+        while (std::size_t len = item_at(t, end)) {
+            end += len;
+            ++items;
+        }
+        if (items > 0) {
+            out += "List with " + std::to_string(items) + " items:\n";
+            out.append(t, line, end - line);
+            out += "End of list.\n";
+            line = end;
+            continue;
+        }
+        const std::size_t lf = t.find('\n', line);
+        if (lf == std::string_view::npos) {
+            out.append(t, line, std::string_view::npos);
+            break;
+        }
+        out.append(t, line, lf + 1 - line);
+        line = lf + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -111,12 +184,7 @@ std::string parse_markdown(std::string_view text2, bool mode) {
         return "Block quote begins\n" + std::string(rest.substr(0, keep)) + "\nBlock quote ends";
     });
     t = p.rule.replace(t, "\n" + kRule + "\n");
-    t = p.list.replace(t, [](const Regex::Match& m) {
-        std::string_view run = m.group(0);
-        auto n = std::count(run.begin(), run.end(), '\n');
-        return "List with " + std::to_string(n) + " items:\n" + std::string(run) + "End of list.\n";
-    });
-    return t;
+    return announce_lists(t);
 }
 
 }  // namespace text

@@ -11,7 +11,9 @@ namespace text {
 // rules and bullet lists are announced in words; with mode off only the line
 // breaks and the "&nbsp;" markers are normalised. Line breaks of the result
 // are CR LF, except the ones the conversion adds itself around quotes, rules
-// and lists, which are single LF. Never fails; invalid UTF-8 passes through.
+// and lists, which are single LF. Invalid UTF-8 passes through. Throws
+// text::RegexError only should the pattern matcher fail (regex.h), rather
+// than return a text it left half converted.
 std::string parse_markdown(std::string_view text2, bool mode);
 
 // Every line break as CR LF: a LF gets a CR in front unless it already has

@@ -64,6 +64,24 @@ struct MatchData {
     ~MatchData() { pcre2_match_data_free(md); }
 };
 
+// One match attempt from `start`: the number of groups set (group 0
+// included) on a match, 0 on none. The JIT
+// matcher's stack is small and fixed (a repeated group uses some for each
+// repetition), so when it runs out the interpreter, which keeps its
+// backtracking state on the heap, does the same match. Any other failure is
+// an error of its own.
+int match_at(pcre2_code* code, std::string_view subject, std::size_t start, pcre2_match_data* md) {
+    const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    int rc = pcre2_match(code, s, subject.size(), start, 0, md, nullptr);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, s, subject.size(), start, PCRE2_NO_JIT, md, nullptr);
+    if (rc > 0) return rc;
+    if (rc == PCRE2_ERROR_NOMATCH) return 0;
+    PCRE2_UCHAR msg[256];
+    if (rc == 0) throw RegexError("pattern match failed: too many groups for the match data");
+    pcre2_get_error_message(rc, msg, sizeof msg);
+    throw RegexError(std::string("pattern match failed: ") + reinterpret_cast<char*>(msg));
+}
+
 }  // namespace
 
 std::string Regex::replace(std::string_view subject,
@@ -75,11 +93,9 @@ std::string Regex::replace(std::string_view subject,
     std::size_t copied = 0;  // subject before this is already in out
     Match m;
     m.subject = subject;
-    const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
     while (pos <= subject.size()) {
-        int rc = pcre2_match(impl_->code, s, subject.size(), pos, 0, data.md, nullptr);
-        // No match, or a limit reached: what is left stays as it is.
-        if (rc <= 0) break;
+        const int rc = match_at(impl_->code, subject, pos, data.md);
+        if (rc == 0) break;
         PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.md);
         m.offsets.assign(ov, ov + 2 * static_cast<std::size_t>(rc));
         if (m.end() < m.start()) break;  // \K games; none of our patterns do this
@@ -117,8 +133,7 @@ std::string Regex::replace(std::string_view subject, std::string_view templ) con
 
 bool Regex::search(std::string_view subject) const {
     MatchData data(impl_->code);
-    return pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                       data.md, nullptr) > 0;
+    return match_at(impl_->code, subject, 0, data.md) > 0;
 }
 
 }  // namespace text

@@ -4,15 +4,25 @@
 // Invalid UTF-8 in the subject never fails a match; it simply matches
 // nothing. Line anchors (^ and $ in multi-line mode) know LF as the only
 // line break, so a CR stays part of the line before it.
+//
+// A match the compiled (JIT) matcher has too little stack for is run again
+// by the interpreter, which keeps its state on the heap. Any other failure
+// of the matcher (a match or heap limit) throws RegexError: a limit is never
+// taken for "no match", which would silently leave text unconverted.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace text {
+
+struct RegexError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class Regex {
 public:

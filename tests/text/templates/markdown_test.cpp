@@ -1,4 +1,5 @@
 #include "text/markdown.h"
+#include "text/regex.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,39 @@ TEST(Markdown, NeverDoublesTheCarriageReturn) {
             std::string out = text::parse_markdown(in, mode);
             EXPECT_EQ(out.find("\r\r\n"), std::string::npos) << "input: " << ::testing::PrintToString(in);
         }
+}
+
+// A long run of items is still one list with its count, however long.
+TEST(Markdown, LongListsKeepTheirCount) {
+    for (int n : {1500, 20000}) {
+        std::string in, items;
+        for (int i = 0; i < n; ++i) {
+            in += "* item " + std::to_string(i) + "\n";
+            items += "* item " + std::to_string(i) + "\r\n";
+        }
+        in += "after";
+        EXPECT_EQ(text::parse_markdown(in, true),
+                  "List with " + std::to_string(n) + " items:\n" + items + "End of list.\nafter")
+            << n << " items";
+    }
+    // A line that is not valid UTF-8 is no list item, as before.
+    EXPECT_EQ(text::parse_markdown("* a\xff\n* b\n", true), "* a\xff\r\nList with 1 items:\n* b\r\nEnd of list.\n");
+}
+
+// A match that needs more stack than the compiled matcher has still
+// matches; a limit the matcher cannot get past is an error, never "no match".
+TEST(Regex, LimitsAreErrorsNotMisses) {
+    text::Regex run{R"((?:^\* .*\n)+)", text::Regex::Multiline};
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "* x\n";
+    EXPECT_EQ(run.replace(lines, "[run]"), "[run]");
+    EXPECT_TRUE(run.search(lines));
+
+    text::Regex backtracking{R"((a+)+$)"};
+    const std::string hostile = std::string(40, 'a') + "!";
+    EXPECT_THROW(backtracking.replace(hostile, "x"), text::RegexError);
+    EXPECT_THROW(backtracking.search(hostile), text::RegexError);
+    EXPECT_EQ(backtracking.replace("aaa!", "x"), "aaa!");  // an ordinary miss
 }
 
 TEST(Markdown, ToCrlfLeavesExistingCrlf) {
