@@ -8,6 +8,7 @@
 #include "platform/spell.h"
 #include "platform/widgets/accessible_list.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/accessible_window.h"
 
 namespace core {
 
@@ -66,6 +67,8 @@ correction_dlg::correction_dlg(const std::string& w)
     });
     SetEscapeId(wxID_NONE);
     bmenu->SetFocus();
+    // It has no title; announced as a dialog, then the list of suggestions.
+    platform::expose_window(this, platform::WindowRole::dialog, {});
 }
 
 void correction_dlg::finish() {

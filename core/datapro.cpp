@@ -2,6 +2,7 @@
 
 #include "core/wxg.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/accessible_window.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -24,6 +25,8 @@ datapro::datapro(wxWindow* parent, const wxString& title, const wxString& messag
     t1 = new wxTextCtrl(this, wxID_ANY, message, wxDefaultPosition, wxSize(500, -1),
                         wxTE_READONLY | wxHSCROLL);
     platform::set_accessible_name(t1, title.utf8_string());
+    // The title bar stays empty, so the title is what the dialog is heard by.
+    platform::expose_window(this, platform::WindowRole::dialog, title.utf8_string());
     allow_button = new wxButton(
         this, wxID_ANY,
         "Allow Quelmo For Reddit to report errors to our server for program improvement.");

@@ -10,14 +10,15 @@ class wxTextCtrl;
 
 namespace core {
 
-// The title (the text field's accessible name) and the text that signing in
-// shows.
+// The title (the dialog's and the text field's accessible name) and the text
+// that signing in shows.
 extern const char* const kConsentTitle;
 extern const char* const kConsentMessage;
 
 class datapro : public wxDialog {
 public:
-    // The dialog has no caption of its own: `title` names the text field.
+    // The dialog has no caption of its own: `title` names the dialog and its
+    // text field for the screen reader.
     datapro(wxWindow* parent, const wxString& title, const wxString& message);
 
     void allow(wxCommandEvent& event);     // reports on, close

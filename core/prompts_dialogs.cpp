@@ -2,6 +2,7 @@
 #include "core/spell_menu.h"
 
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/accessible_window.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -54,10 +55,10 @@ mkm::mkm(wxWindow* parent, const wxString& title, const wxString& caption, bool 
     core::attach_spelling(input, new_lines);
     if (g_field_hook) g_field_hook(*this, new_lines);
     input->SetFocus();
-    if (!caption.empty()) {
-        SetName(caption);
-        platform::set_accessible_name(this, caption.utf8_string());
-    }
+    // The caption names the dialog when there is one; otherwise it is heard
+    // by its question, as its title bar reads.
+    if (!caption.empty()) SetName(caption);
+    platform::expose_window(this, platform::WindowRole::dialog, caption.utf8_string());
 }
 
 wxString mkm::GetValue() const { return input->GetValue(); }
@@ -78,6 +79,8 @@ mkm2::mkm2() : wxDialog(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxDefa
     // at false.
     SetEscapeId(wxID_NONE);
     enable_button->SetFocus();
+    // Without a title it is still announced as a dialog, then its buttons.
+    platform::expose_window(this, platform::WindowRole::dialog, {});
 }
 
 void mkm2::enable(wxCommandEvent&) {

@@ -11,6 +11,7 @@
 #include "core/ui_services.h"
 #include "platform/services.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/accessible_window.h"
 
 namespace core::updator {
 
@@ -45,6 +46,7 @@ update_dlg::update_dlg(const std::string& version, const std::string& newversion
                                               " but version " + newversion + " is now available for download.");
     SetTitle(title);
     SetName(title);
+    platform::expose_window(this, platform::WindowRole::dialog, title.utf8_string());
     auto* label = new wxStaticText(this, wxID_ANY, "Changes.");
     t1 = new ATextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(900, 800),
                        wxTE_MULTILINE | wxTE_READONLY);
@@ -175,6 +177,9 @@ void Updator::update2(const std::string& t, const std::string& v) {
     box->Add(row, 0, wxEXPAND);
     panel->SetSizer(box);
     progress->SetFocus();
+    // Announced as a dialog over the main window, by its title and the
+    // "Downloading Update." line, before the gauge.
+    platform::expose_window(this, platform::WindowRole::dialog, t);
     showpanel(panel);
 
     download->start();

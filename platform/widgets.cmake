@@ -5,6 +5,7 @@ if(QUELMO_GUI)
   add_library(quelmo_widgets STATIC
     ${CMAKE_CURRENT_LIST_DIR}/widgets/accessible_list.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/accessible_name.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/accessible_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/accessible_tree.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/key_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/widgets/message_box.cpp

@@ -8,6 +8,7 @@
 
 #include "core/wxg.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/accessible_window.h"
 #include "text/markdown.h"
 #include "text/navigation_gui.h"
 
@@ -21,6 +22,8 @@ datapro2::datapro2(wxWindow* parent, const std::string& title, const std::string
     t1 = new wxTextCtrl(pane, wxID_ANY, wxString(), wxDefaultPosition, wxSize(900, 900),
                         wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
     platform::set_accessible_name(t1, title);
+    // The title bar stays empty, so the title is what the dialog is heard by.
+    platform::expose_window(this, platform::WindowRole::dialog, title);
     sizer->Add(t1, 1, wxEXPAND);
 
     // The viewer's text is converted markdown: it has no element list, so the

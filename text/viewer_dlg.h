@@ -14,8 +14,8 @@ namespace text {
 
 class datapro2 : public wxDialog {
 public:
-    // `title` becomes the field's accessible name (the dialog keeps an empty
-    // title); `message` is the markdown text shown, converted in the reading
+    // `title` becomes the field's and the dialog's accessible name (the
+    // dialog keeps an empty title bar); `message` is the markdown text shown, converted in the reading
     // mode g.mode.
     datapro2(wxWindow* parent, const std::string& title, const std::string& message);
 

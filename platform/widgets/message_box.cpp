@@ -1,8 +1,6 @@
 #include "platform/widgets/message_box.h"
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
+#include "platform/widgets/accessible_window.h"
 
 namespace platform {
 
@@ -24,19 +22,10 @@ MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const wxString& message, co
 
 void MessageBoxDialog::AddMessageDialogDetails(wxSizer* sizer) {
     wxGenericMessageDialog::AddMessageDialogDetails(sizer);
-#ifdef __WXGTK__
-    // GTK exposes a window made by wx as a frame; Orca reads a frame by its
-    // name only, but an alert with its name and its text, as it reads the
-    // desktop's own boxes. The description carries the message for screen
-    // readers that look there rather than at the labels inside.
-    if (GtkWidget* w = GetHandle()) {
-        if (AtkObject* acc = gtk_widget_get_accessible(w)) {
-            atk_object_set_role(acc, ATK_ROLE_ALERT);
-            atk_object_set_name(acc, GetTitle().utf8_str());
-            atk_object_set_description(acc, GetMessage().utf8_str());
-        }
-    }
-#endif
+    // An alert is read with its name and its text, as the desktop's own
+    // boxes are. The description carries the message for screen readers
+    // that look there rather than at the labels inside.
+    expose_window(this, WindowRole::alert, GetTitle().utf8_string(), GetMessage().utf8_string());
 }
 
 int show_message_box(const std::string& message, const std::string& title, long style, wxWindow* parent) {
