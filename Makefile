@@ -40,7 +40,7 @@ test-gui:
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=ON \
-	  -DQUELMO_GUI=OFF -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=platform;reddit;core;text;home;browse;post;tools" >/dev/null
+	  -DQUELMO_GUI=OFF -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=platform;reddit;core;text;home;browse;post;settings;tools" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE gui

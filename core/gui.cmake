@@ -9,6 +9,17 @@ if(QUELMO_GUI)
   # cache sees its content).
   file(GLOB _quelmo_mywin_parts CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
     ${CMAKE_SOURCE_DIR}/*/mywin_*.inc ${CMAKE_SOURCE_DIR}/*/*/mywin_*.inc)
+  # A part joins only when its folder is built: a declared member whose
+  # definitions are not compiled would leave the program unlinkable.
+  set(_quelmo_built_parts)
+  foreach(part IN LISTS _quelmo_mywin_parts)
+    get_filename_component(_dir ${part} DIRECTORY)
+    string(REGEX REPLACE "/.*" "" _top ${_dir})
+    if(_dir IN_LIST QUELMO_MODULES OR _top IN_LIST QUELMO_MODULES)
+      list(APPEND _quelmo_built_parts ${part})
+    endif()
+  endforeach()
+  set(_quelmo_mywin_parts ${_quelmo_built_parts})
   # Subsystem order, then any other folder by name.
   set(_quelmo_part_order core text home browse post actions compose inbox people settings
       moderation/panel moderation/tools wiki chat)
