@@ -92,7 +92,7 @@ void paste_post_link(W& w) {
         try {
             auto s = session();
             if (!s) throw std::runtime_error("not signed in");
-            const std::string id = home::post_id_from_url(link);
+            const std::string id = home::post_id_from_url(link, s->settings().www_base);
             post = s->submission(id).fetch();
         } catch (...) {
             core::send_error2(std::current_exception(), "An error occurred while fetching your requested subreddit.");
@@ -106,8 +106,25 @@ void paste_post_link(W& w) {
     }
 }
 
-// The new-post editor over the user's subscriptions comes with composing.
-void new_post_entry(Mywin&) { not_available(); }
+// The new-post editor over the user's subscriptions, sorted by name; when
+// they cannot be read the editor gets none and says so itself. Until the
+// program has the editor, the entry says that it is not there.
+template <class W>
+void new_post_entry(W& w) {
+    if constexpr (requires(home::SubredditChoices reddits) { w.new_post(reddits, 0); }) {
+        home::SubredditChoices reddits;
+        try {
+            auto s = session();
+            if (!s) throw std::runtime_error("not signed in");
+            reddits = home::subscription_choices(*s);
+        } catch (...) {
+            reddits.clear();
+        }
+        w.new_post(reddits, 0);
+    } else {
+        not_available();
+    }
+}
 
 }  // namespace
 
@@ -135,7 +152,7 @@ static std::vector<HomeRoute> home_routes() {
         {"My Upvoted posts.", [](Mywin& w) { browse::open_home_entry(w, "My Upvoted posts."); }},
         {"My Submissions.", [](Mywin& w) { browse::open_home_entry(w, "My Submissions."); }},
         {"My Hidden Posts.", [](Mywin& w) { browse::open_home_entry(w, "My Hidden Posts."); }},
-        {"New Post.", new_post_entry},
+        {"New Post.", [](Mywin& w) { new_post_entry(w); }},
         {"r/all", [](Mywin& w) { browse::open_home_entry(w, "r/all"); }},
         {"Global Search.", [](Mywin& w) { browse::open_home_entry(w, "Global Search."); }},
         {std::string(home::kInboxRoute), [](Mywin& w) { open_manage_inbox(w, false); }, true},

@@ -1,10 +1,13 @@
 // The post screen: the information list, the body, the buttons that apply
 // and the comment tree, built for the post in Mywin::post.
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/errors_report.h"
@@ -20,10 +23,41 @@
 namespace post {
 
 PostPanel::PostPanel(wxWindow* parent)
-    : ScreenPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxTAB_TRAVERSAL),
+    : ScreenPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                  wxWANTS_CHARS | wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL),
       timer(this) {
     SetBackgroundColour(*wxWHITE);
 }
+
+namespace {
+
+// The post screen's row is wider than a screen (the body alone is 700
+// pixels): the panel scrolls both ways, is never made larger than the
+// display, and a control that takes the focus is scrolled into view.
+class ScrollingPostPanel final : public PostPanel, public wxScrollHelper {
+public:
+    explicit ScrollingPostPanel(wxWindow* parent) : PostPanel(parent), wxScrollHelper(this) {
+        SetScrollRate(10, 10);
+    }
+
+    WX_FORWARD_TO_SCROLL_HELPER()
+
+protected:
+    wxSize DoGetBestSize() const override {
+        wxSize best = PostPanel::DoGetBestSize();
+        const wxWindow* top = wxGetTopLevelParent(const_cast<ScrollingPostPanel*>(this));
+        const int at = wxDisplay::GetFromWindow(top ? top : this);
+        const wxRect area = wxDisplay(at == wxNOT_FOUND ? 0u : static_cast<unsigned>(at)).GetClientArea();
+        // What the frame's border and title take, once it has them.
+        wxSize frame_extra;
+        if (top) frame_extra = top->GetSize() - top->GetClientSize();
+        best.x = std::min(best.x, std::max(100, area.width - frame_extra.x));
+        best.y = std::min(best.y, std::max(100, area.height - frame_extra.y));
+        return best;
+    }
+};
+
+}  // namespace
 
 std::shared_ptr<reddit::Session> session() {
     auto* s = std::any_cast<std::shared_ptr<reddit::Session>>(&core::g.reddit);
@@ -73,15 +107,6 @@ QUELMO_POST_ROW_HANDLER(run_red)
 QUELMO_POST_ROW_HANDLER(show_text)
 QUELMO_POST_ROW_HANDLER(commentcontext)
 #undef QUELMO_POST_ROW_HANDLER
-
-template <class W>
-constexpr bool has_refresh() {
-    return requires(W& w) { w.refresh_post(); } || requires(W& w, wxCommandEvent& e) { w.refresh_post(e); };
-}
-template <class W>
-constexpr bool has_ocr() {
-    return requires(W& w) { w.run_ocr(); } || requires(W& w, wxCommandEvent& e) { w.run_ocr(e); };
-}
 
 wxButton* add_button(wxWindow* panel, wxBoxSizer* row, const std::string& label, std::function<void()> fn) {
     auto* b = new wxButton(panel, wxID_ANY, wxString::FromUTF8(label));
@@ -146,7 +171,7 @@ void Mywin::view_thread(int came_from) {
     cpost = sub;
     posthistory.push_back(sub);
 
-    auto* panel = new PostPanel(this);
+    auto* panel = new ScrollingPostPanel(this);
     panel->help = kPostHelp;
     postpanel = panel;
     auto st = std::make_shared<PostScreen>();
@@ -189,10 +214,12 @@ void Mywin::view_thread(int came_from) {
     text::ViewActions actions;
     actions.post_body = true;
     actions.open_link = [this](const std::string& link) { openlink(link); };
-    if constexpr (has_refresh<Mywin>()) actions.refresh = [this] { call_refresh_post(*this); };
+    // Like the screen's buttons, the menu's items reach their handlers when
+    // the program has them and until then say that they are not there.
+    actions.refresh = [this] { call_refresh_post(*this); };
     actions.post_markdown = [shown]() -> std::optional<std::string> { return shown->selftext; };
     actions.image_post = [shown] { return shown->post_hint && *shown->post_hint == "image"; };
-    if constexpr (has_ocr<Mywin>()) actions.run_ocr = [this] { call_run_ocr(*this); };
+    actions.run_ocr = [this] { call_run_ocr(*this); };
     text::ReadOnlyView& view = text::ReadOnlyView::bind(body, actions);
     try {
         text::post_text_options options;
