@@ -178,7 +178,50 @@ def post(s):
         s.press_until("Tab", comment["author"], " - ", words(comment["body"], 2), "tree level 1")
 
 
-SCENARIOS = {"accounts": accounts, "signin": signin, "post": post}
+# The home list of a new account: no entry opens a list of posts.
+DEFAULT_LAYOUT = ["My Profile.", "Inbox.", "Friends.", "Drafts.", "My Subscriptions.", "Subreddits.",
+                  "Redditors.", "Web Preferences.", "Program Settings.", "Paste post link.", "Logout."]
+
+
+def settings(s):
+    """A new account's way to the front page: the program settings add
+    "Front Page." to the home list, the save brings it home, and it opens."""
+    title = html.unescape(s.reddit("/new?limit=1")["data"]["children"][0]["data"]["title"])
+    with s.step("the account screen at start: the list and its account"):
+        s.write_account(s.username, account_record(s, DEFAULT_LAYOUT, greeting=False))
+        s.start_program()
+        s.expect("Accounts.", "table with 1 row", s.username)
+    with s.step("Enter signs in: the home list, on its first entry"):
+        s.key("Return")
+        s.expect("My Profile.")
+    with s.step("Alt+9 opens \"Program Settings.\": the sound pack list is heard"):
+        s.key("alt+9")
+        s.expect("Soundpack.", "default")
+    with s.step("F1 speaks the settings screen's help"):
+        s.key("F1")
+        s.expect("This is the settings screen.", who="app")
+    with s.step("Tab reaches the home list layout"):
+        s.press_until("Tab", "Home list layout.", tries=16, seconds_each=3)
+    with s.step("Down reaches the hidden entry \"Front Page.\""):
+        s.press_until("Down", "Deselected - Front Page.", tries=16, seconds_each=3)
+    with s.step("Enter shows it: the row now reads selected"):
+        s.key("Return")
+        s.key("Up")
+        s.expect("Selected - Logout.")
+        s.key("Down")
+        s.expect("Selected - Front Page.")
+    with s.step("Escape saves: the home list again, on its first entry"):
+        s.key("Escape")
+        s.expect("My Profile.")
+    with s.step("End: \"Front Page.\" is the home list's last entry"):
+        s.key("End")
+        s.expect("Front Page.")
+    with s.step("Enter opens the front page: the list and its first post"):
+        s.key("Return")
+        s.expect("Front Page.", "table with", title)
+
+
+SCENARIOS = {"accounts": accounts, "signin": signin, "post": post, "settings": settings}
 
 if __name__ == "__main__":
     harness.relaunch_in_own_bus()
