@@ -194,6 +194,71 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The address of a picture's preview; width 0: the full picture.
+std::string preview_url(const std::string& id, int width) {
+    std::string u = "https://preview.redd.it/p" + id + ".jpg?";
+    if (width > 0) u += "width=" + std::to_string(width) + "&crop=smart&";
+    return u + "auto=webp&s=" + id;
+}
+
+// Reddit names a link's site without "www."; a crosspost links to a path of its own site.
+std::string domain_of(const std::string& url) {
+    const auto start = url.find("://");
+    if (start == std::string::npos) return "";
+    std::string host = url.substr(start + 3, url.find('/', start + 3) - start - 3);
+    if (host.rfind("www.", 0) == 0) host = host.substr(4);
+    return host;
+}
+
+std::string youtube_iframe(const std::string& video, bool secure) {
+    return std::string("<iframe width=\"356\" height=\"200\" src=\"") + (secure ? "https:" : "") +
+           "//www.youtube.com/embed/" + video + "?feature=oembed&enablejsapi=1\" frameborder=\"0\" allowfullscreen title=\"A video\"></iframe>";
+}
+
+// The "media" object of a video or an embedded player; null for other posts.
+J media_of(const Post& p) {
+    if (p.media == "video") {
+        const std::string v = p.url;
+        return {{"reddit_video", {{"bitrate_kbps", 2400},
+                                  {"fallback_url", v + "/DASH_720.mp4?source=fallback"},
+                                  {"has_audio", true},
+                                  {"height", 720},
+                                  {"width", 1280},
+                                  {"scrubber_media_url", v + "/DASH_96.mp4"},
+                                  {"dash_url", v + "/DASHPlaylist.mpd"},
+                                  {"duration", 20 + from_base36(p.id) % 300},
+                                  {"hls_url", v + "/HLSPlaylist.m3u8"},
+                                  {"is_gif", false},
+                                  {"transcoding_status", "completed"}}}};
+    }
+    if (p.media == "embed") {
+        const std::string video = p.url.substr(p.url.find("v=") + 2);
+        return {{"type", "youtube.com"},
+                {"oembed", {{"provider_url", "https://www.youtube.com/"},
+                            {"version", "1.0"},
+                            {"title", p.title},
+                            {"type", "video"},
+                            {"thumbnail_width", 480},
+                            {"height", 200},
+                            {"width", 356},
+                            {"html", youtube_iframe(video, false)},
+                            {"author_name", "Quelmo videos"},
+                            {"provider_name", "YouTube"},
+                            {"thumbnail_url", "https://i.ytimg.com/vi/" + video + "/hqdefault.jpg"},
+                            {"thumbnail_height", 360},
+                            {"author_url", "https://www.youtube.com/@quelmo"}}}};
+    }
+    return nullptr;
+}
+
+J media_embed_of(const Post& p) {
+    if (p.media != "embed") return J::object();
+    return {{"content", youtube_iframe(p.url.substr(p.url.find("v=") + 2), true)},
+            {"width", 356},
+            {"scrolling", false},
+            {"height", 200}};
+}
+
 }  // namespace
 
 std::string base36(std::uint64_t v) {
@@ -305,9 +370,11 @@ World::World(WorldOptions options) : options_(std::move(options)) {
     }
 
     // Inbox: received private messages and comment replies of the last three days.
-    for (int k = 0; k < 20; ++k) {
-        double created = t0_ - 3.0 * kDay + k * (3.0 * kDay / 20) + 60;
-        add_inbox_item(k % 3 == 2, created, mix(seed, 5000 + k)).unread = k >= 15;
+    // More than one page of a hundred, so reading it all takes Reddit's paging.
+    constexpr int kInbox = 120;
+    for (int k = 0; k < kInbox; ++k) {
+        double created = t0_ - 3.0 * kDay + k * (3.0 * kDay / kInbox) + 60;
+        add_inbox_item(k % 3 == 2, created, mix(seed, 5000 + k)).unread = k >= kInbox - 5;
     }
     for (int k = 0; k < 3; ++k) {
         Message m;
@@ -323,8 +390,9 @@ World::World(WorldOptions options) : options_(std::move(options)) {
         sent_.push_back(m);
     }
 
-    multis_.push_back({options_.username, "QuelmoForRedditFeed", "New posts for the stream.", {"quelmo4reddit"},
-                       t0_ - 90.0 * kDay});
+    if (options_.feed_multi)
+        multis_.push_back({options_.username, "QuelmoForRedditFeed", "New posts for the stream.", {"quelmo4reddit"},
+                           t0_ - 90.0 * kDay});
     multis_.push_back({options_.username, "reading_list", "Long reads.", {"python", "worldnews"}, t0_ - 40.0 * kDay});
 
     const char* live_titles[][2] = {
@@ -337,7 +405,8 @@ World::World(WorldOptions options) : options_(std::move(options)) {
         l.title = live_titles[k][0];
         l.description = live_titles[k][1];
         l.created = t0_ - 1.0 * kDay;
-        for (int u = 0; u < 30; ++u) add_live_update(l, l.created + u * 1800.0 + 30, mix(seed, 7000 + k * 100 + u));
+        // More than a page of a hundred here too.
+        for (int u = 0; u < 120; ++u) add_live_update(l, l.created + u * 600.0 + 30, mix(seed, 7000 + k * 1000 + u));
         live_.push_back(std::move(l));
     }
 
@@ -396,9 +465,42 @@ Post& World::new_post(const std::string& sub, const std::string& author, double 
     p.over_18 = r.chance(2);
     p.spoiler = r.chance(3);
     p.locked = r.chance(2);
+    add_media(p, seed);
     posts_.push_back(std::move(p));
     post_index_[posts_.back().id] = posts_.size() - 1;
     return posts_.back();
+}
+
+void World::add_media(Post& p, unsigned seed) {
+    // Drawn apart from the post's other numbers, so that the rest of the world
+    // stays the same whatever the links turn out to be.
+    Rng r(mix(seed, 4));
+    const unsigned roll = r.below(10);
+    if (p.url.rfind("https://i.redd.it/", 0) == 0) {
+        if (roll < 4) {
+            p.media = "gallery";
+            p.url = "https://www.reddit.com/gallery/" + p.id;
+        } else {
+            p.media = "image";
+        }
+        return;
+    }
+    if (p.url.empty()) return;
+    if (roll == 0) {
+        p.media = "video";
+        p.url = "https://v.redd.it/" + base36(r.next() % 2000000000000ULL);
+    } else if (roll == 1) {
+        p.media = "embed";
+        p.url = "https://www.youtube.com/watch?v=" + base36(r.next() % 3000000000000000ULL);
+    } else if (roll == 2 && (p.subreddit == "worldnews" || p.subreddit == "gaming") && !posts_.empty()) {
+        // A crosspost of an older post of another subreddit.
+        const Post& original = posts_[r.below(static_cast<unsigned>(posts_.size()))];
+        if (original.subreddit == p.subreddit || original.media == "crosspost") return;
+        p.media = "crosspost";
+        p.crosspost_of = original.id;
+        p.url = "/r/" + original.subreddit + "/comments/" + original.id + "/" + slug(original.title) + "/";
+        ++crossposts_[original.id];
+    }
 }
 
 void World::generate_comments(const Post& p) {
@@ -447,6 +549,7 @@ Comment& World::add_comment(const std::string& post_id, const std::string& paren
 
 Message& World::add_inbox_item(bool comment_reply, double created, unsigned seed) {
     Rng r(seed);
+    Rng x(mix(seed, 2));  // the later choices, drawn apart so the first ones stay as they were
     Message m;
     m.author = r.pick(kAuthors);
     m.dest = options_.username;
@@ -454,26 +557,67 @@ Message& World::add_inbox_item(bool comment_reply, double created, unsigned seed
     Body b = make_body(mix(seed, 1), 1 + static_cast<int>(r.below(2)));
     m.body = b.md;
     if (comment_reply) {
-        // A reply to one of the user's own posts, added to that post's comments.
+        // A reply to one of the user's own posts or comments, added to that post's comments.
         std::vector<const Post*> own;
         for (const Post& p : posts_)
             if (p.author == options_.username) own.push_back(&p);
+        std::vector<const Comment*> own_comments;
+        if (x.chance(50))
+            for (const auto& [pid, list] : comments_)
+                for (const Comment& c : list)
+                    if (c.author == options_.username && c.created < created) own_comments.push_back(&c);
         if (own.empty()) comment_reply = false;
         else {
             const Post* p = own[r.below(static_cast<unsigned>(own.size()))];
-            Comment& c = add_comment(p->id, "t3_" + p->id, m.author, b.md, created);
+            std::string parent = "t3_" + p->id;
+            m.subject = "post reply";
+            if (!own_comments.empty()) {
+                const Comment* to = own_comments[x.below(static_cast<unsigned>(own_comments.size()))];
+                p = find_post(to->post_id);
+                parent = "t1_" + to->id;
+                m.subject = "comment reply";
+            }
+            const std::string post_id = p->id;
+            Comment& c = add_comment(post_id, parent, m.author, b.md, created);
             c.body_html = "<div class=\"md\">" + b.html + "</div>";
             c.base_score = 1;
             m.id = c.id;
             m.was_comment = true;
-            m.subject = "post reply";
-            m.post_id = p->id;
-            m.parent = "t3_" + p->id;
+            m.post_id = post_id;
+            m.parent = parent;
         }
     }
     if (!comment_reply) {
         m.id = base36(kMessageBase + static_cast<std::uint64_t>(next_message_number_++));
         m.subject = capitalize(r.pick(kAdjectives) + " question about " + r.pick(kWords));
+        const unsigned shape = x.below(10);
+        if (shape == 0) {
+            // Sent by a subreddit's moderators: no author, the subreddit instead.
+            m.author.clear();
+            m.subreddit = "quelmo4reddit";
+            m.subject = "Welcome to r/quelmo4reddit";
+        } else if (shape <= 2 && created + 1200 < t0_) {
+            // A conversation: the user answered and got an answer back.
+            const std::string first = m.id;
+            std::string parent = "t4_" + first;
+            const std::string other = m.author;
+            for (int k = 0; k < 2; ++k) {
+                Message reply;
+                reply.id = base36(kMessageBase + static_cast<std::uint64_t>(next_message_number_++));
+                reply.author = k == 0 ? options_.username : other;
+                reply.dest = k == 0 ? other : options_.username;
+                reply.subject = "re: " + m.subject;
+                Body rb = make_body(mix(seed, 10 + static_cast<unsigned>(k)), 1);
+                reply.body = rb.md;
+                reply.body_html = "<!-- SC_OFF --><div class=\"md\">" + rb.html + "</div><!-- SC_ON -->";
+                reply.created = created + 600.0 * (k + 1);
+                reply.unread = false;
+                reply.first_message = first;
+                reply.parent = parent;
+                parent = "t4_" + reply.id;
+                m.replies.push_back(std::move(reply));
+            }
+        }
     }
     m.body_html = "<!-- SC_OFF --><div class=\"md\">" + b.html + "</div><!-- SC_ON -->";
     m.unread = true;
@@ -615,22 +759,22 @@ J World::post_json(const Post& p) const {
     d["subreddit_type"] = "public";
     d["ups"] = score_of(fn, p.base_score);
     d["total_awards_received"] = 0;
-    d["media_embed"] = J::object();
+    d["media_embed"] = media_embed_of(p);
     d["author_flair_template_id"] = nullptr;
     d["is_original_content"] = false;
     d["user_reports"] = J::array();
-    d["secure_media"] = nullptr;
-    d["is_reddit_media_domain"] = p.url.rfind("https://i.redd.it/", 0) == 0;
+    d["secure_media"] = media_of(p);
+    d["is_reddit_media_domain"] = p.url.rfind("https://i.redd.it/", 0) == 0 || p.media == "video";
     d["is_meta"] = false;
     d["category"] = nullptr;
-    d["secure_media_embed"] = J::object();
+    d["secure_media_embed"] = media_embed_of(p);
     d["link_flair_text"] = p.flair.empty() ? J(nullptr) : J(p.flair);
     d["can_mod_post"] = false;
     d["score"] = score_of(fn, p.base_score);
     d["approved_by"] = nullptr;
     d["is_created_from_ads_ui"] = false;
     d["author_premium"] = false;
-    d["thumbnail"] = self ? "self" : "default";
+    d["thumbnail"] = self ? "self" : (p.media == "image" || p.media == "gallery") ? preview_url(p.id, 140) : "default";
     d["edited"] = (hash_text(p.id) % 7 == 0) ? J(p.created + 600.0) : J(false);
     d["author_flair_css_class"] = nullptr;
     d["author_flair_richtext"] = J::array();
@@ -644,7 +788,7 @@ J World::post_json(const Post& p) const {
     d["removed_by_category"] = nullptr;
     d["banned_by"] = nullptr;
     d["author_flair_type"] = "text";
-    d["domain"] = self ? "self." + p.subreddit : p.url.substr(8, p.url.find('/', 8) - 8);
+    d["domain"] = self ? "self." + p.subreddit : domain_of(p.url);
     d["allow_live_comments"] = false;
     d["selftext_html"] = self && !p.selftext.empty() ? J(p.selftext_html) : J(nullptr);
     d["likes"] = likes_of(fn);
@@ -690,14 +834,55 @@ J World::post_json(const Post& p) const {
     d["url"] = self ? "https://www.reddit.com" + permalink : p.url;
     d["subreddit_subscribers"] = sub ? sub->subscribers : 0;
     d["created_utc"] = p.created;
-    d["num_crossposts"] = 0;
-    d["media"] = nullptr;
-    d["is_video"] = false;
-    if (!self && p.url.rfind("https://i.redd.it/", 0) == 0) d["post_hint"] = "image";
+    auto xs = crossposts_.find(p.id);
+    d["num_crossposts"] = xs == crossposts_.end() ? 0 : xs->second;
+    d["media"] = media_of(p);
+    d["is_video"] = p.media == "video";
+    if (p.media == "image") {
+        d["post_hint"] = "image";
+        d["preview"] = {{"images", J::array({{{"source", {{"url", preview_url(p.id, 0)}, {"width", 1024}, {"height", 768}}},
+                                              {"resolutions", J::array({{{"url", preview_url(p.id, 108)}, {"width", 108}, {"height", 81}},
+                                                                        {{"url", preview_url(p.id, 640)}, {"width", 640}, {"height", 480}}})},
+                                              {"variants", J::object()},
+                                              {"id", "pv" + base36(from_base36(p.id) * 7919)}}})},
+                        {"enabled", true}};
+    } else if (p.media == "embed") {
+        d["post_hint"] = "rich:video";
+    } else if (p.media == "gallery") {
+        // Two to four pictures, each named by a media id in both objects.
+        const int n = 2 + static_cast<int>(from_base36(p.id) % 3);
+        J items = J::array(), meta = J::object();
+        for (int i = 0; i < n; ++i) {
+            const std::string mid = "g" + base36(from_base36(p.id) * 31 + static_cast<std::uint64_t>(i));
+            items.push_back({{"caption", i == 1 ? "The " + kWords[from_base36(p.id) % kWords.size()] + " from above" : ""},
+                             {"media_id", mid},
+                             {"is_deleted", false},
+                             {"id", 900000000 + from_base36(p.id) % 100000 * 10 + static_cast<std::uint64_t>(i)}});
+            const std::string u = "https://preview.redd.it/" + mid + ".jpg";
+            meta[mid] = {{"status", "valid"},
+                         {"e", "Image"},
+                         {"m", "image/jpg"},
+                         {"p", J::array({{{"y", 108}, {"x", 108}, {"u", u + "?width=108&crop=smart&auto=webp&s=" + mid}},
+                                         {{"y", 640}, {"x", 640}, {"u", u + "?width=640&crop=smart&auto=webp&s=" + mid}}})},
+                         {"s", {{"y", 1080}, {"x", 1080}, {"u", u + "?width=1080&format=pjpg&auto=webp&s=" + mid}}},
+                         {"id", mid}};
+        }
+        d["is_gallery"] = true;
+        d["gallery_data"] = {{"items", std::move(items)}};
+        d["media_metadata"] = std::move(meta);
+        d["url_overridden_by_dest"] = p.url;
+    } else if (p.media == "crosspost") {
+        // The original comes along whole, as Reddit sends it.
+        d["url_overridden_by_dest"] = p.url;
+        d["crosspost_parent"] = "t3_" + p.crosspost_of;
+        J parents = J::array();
+        if (const Post* original = find_post(p.crosspost_of)) parents.push_back(post_json(*original)["data"]);
+        d["crosspost_parent_list"] = std::move(parents);
+    }
     return J{{"kind", "t3"}, {"data", std::move(d)}};
 }
 
-J World::comment_json(const Comment& c) const {
+J World::comment_json(const Comment& c, bool in_listing) const {
     const std::string fn = "t1_" + c.id;
     const Post* p = find_post(c.post_id);
     const SubredditInfo* sub = p ? find_sub(p->subreddit) : nullptr;
@@ -779,28 +964,50 @@ J World::comment_json(const Comment& c) const {
     d["mod_reports"] = J::array();
     d["num_reports"] = nullptr;
     d["ups"] = score_of(fn, c.base_score);
+    if (in_listing) {
+        // A user's listings name the post each comment belongs to, and leave out the depth.
+        d.erase("depth");
+        if (p) {
+            const std::string permalink = "https://www.reddit.com/r/" + p->subreddit + "/comments/" + p->id + "/" + slug(p->title) + "/";
+            d["link_title"] = p->title;
+            d["link_author"] = p->author;
+            d["link_permalink"] = permalink;
+            d["link_url"] = p->url.empty() ? permalink : p->url.front() == '/' ? "https://www.reddit.com" + p->url : p->url;
+            d["num_comments"] = comments_.at(p->id).size();
+            d["over_18"] = p->over_18;
+            d["quarantine"] = false;
+        }
+    }
     return J{{"kind", "t1"}, {"data", std::move(d)}};
 }
 
 J World::message_json(const Message& m) const {
     J d;
     const Post* p = m.was_comment ? find_post(m.post_id) : nullptr;
-    d["first_message"] = nullptr;
-    d["first_message_name"] = nullptr;
-    d["subreddit"] = p ? J(p->subreddit) : J(nullptr);
+    const bool by_subreddit = m.author.empty() && !m.subreddit.empty();
+    d["first_message"] = m.first_message.empty() ? J(nullptr) : J(from_base36(m.first_message));
+    d["first_message_name"] = m.first_message.empty() ? J(nullptr) : J("t4_" + m.first_message);
+    d["subreddit"] = p ? J(p->subreddit) : by_subreddit ? J(m.subreddit) : J(nullptr);
     d["likes"] = m.was_comment ? likes_of("t1_" + m.id) : J(nullptr);
-    d["replies"] = "";
-    d["author_fullname"] = "t2_" + user_id(m.author);
+    if (m.replies.empty()) {
+        d["replies"] = "";
+    } else {
+        J rest = J::array();
+        for (const Message& r : m.replies) rest.push_back(message_json(r));
+        d["replies"] = listing(std::move(rest), "", "");
+        d["replies"]["data"]["dist"] = nullptr;
+    }
+    d["author_fullname"] = by_subreddit ? J(nullptr) : J("t2_" + user_id(m.author));
     d["id"] = m.id;
     d["subject"] = m.subject;
     d["associated_awarding_id"] = nullptr;
     d["score"] = m.was_comment ? 1 : 0;
-    d["author"] = m.author;
+    d["author"] = by_subreddit ? J(nullptr) : J(m.author);
     d["num_comments"] = p ? J(comments_.at(p->id).size()) : J(nullptr);
-    d["parent_id"] = m.was_comment ? J(m.parent) : J(nullptr);
-    d["subreddit_name_prefixed"] = p ? J("r/" + p->subreddit) : J(nullptr);
+    d["parent_id"] = m.parent.empty() ? J(nullptr) : J(m.parent);
+    d["subreddit_name_prefixed"] = p ? J("r/" + p->subreddit) : by_subreddit ? J("r/" + m.subreddit) : J(nullptr);
     d["new"] = m.unread;
-    d["type"] = m.was_comment ? "post_reply" : "unknown";
+    d["type"] = !m.was_comment ? "unknown" : m.parent.rfind("t1_", 0) == 0 ? "comment_reply" : "post_reply";
     d["body"] = m.body;
     if (p) d["link_title"] = p->title;
     d["dest"] = m.dest;
@@ -811,11 +1018,11 @@ J World::message_json(const Message& m) const {
     d["created_utc"] = m.created;
     d["context"] = p ? "/r/" + p->subreddit + "/comments/" + p->id + "/" + slug(p->title) + "/" + m.id + "/?context=3"
                      : "";
-    d["distinguished"] = nullptr;
+    d["distinguished"] = by_subreddit ? J("moderator") : J(nullptr);
     return J{{"kind", m.was_comment ? "t1" : "t4"}, {"data", std::move(d)}};
 }
 
-J World::subreddit_json(const SubredditInfo& s) const {
+J World::subreddit_json(const SubredditInfo& s, bool listed) const {
     Body b = make_body(hash_text(s.name), 1);
     J d;
     d["user_flair_background_color"] = nullptr;
@@ -910,32 +1117,33 @@ J World::subreddit_json(const SubredditInfo& s) const {
     d["banner_size"] = nullptr;
     d["mobile_banner_image"] = "";
     d["user_is_contributor"] = false;
+    if (listed)
+        for (const char* k : {"user_is_banned", "user_is_muted", "user_is_subscriber", "user_is_moderator",
+                              "user_is_contributor", "user_has_favorited"})
+            d[k] = nullptr;
     return J{{"kind", "t5"}, {"data", std::move(d)}};
 }
 
 J World::multi_json(const Multi& m) const {
+    // As Reddit sends a multireddit: no owner (the path names it), no icon.
     J subs = J::array();
     for (const std::string& s : m.subreddits) subs.push_back({{"name", s}});
     J d;
-    d["can_edit"] = m.owner == options_.username;
+    d["can_edit"] = lower(m.owner) == lower(options_.username);
     d["display_name"] = m.name;
     d["name"] = m.name;
     d["description_html"] = m.description.empty() ? "" : "<!-- SC_OFF --><div class=\"md\"><p>" + html_escape(m.description) + "</p>\n</div><!-- SC_ON -->";
-    d["num_subscribers"] = 0;
+    d["created"] = m.created;
     d["copied_from"] = nullptr;
-    d["icon_url"] = "https://www.redditstatic.com/custom_feeds/custom_feed_default_4.png";
+    d["icon_url"] = nullptr;
     d["subreddits"] = std::move(subs);
     d["created_utc"] = m.created;
+    d["key_color"] = "#cee3f8";
     d["visibility"] = "private";
-    d["created"] = m.created;
-    d["over_18"] = false;
-    d["path"] = "/user/" + m.owner + "/m/" + m.name + "/";
-    d["owner"] = m.owner;
-    d["key_color"] = nullptr;
-    d["is_subscriber"] = false;
-    d["owner_id"] = "t2_" + user_id(m.owner);
+    d["icon_name"] = "";
+    d["weighting_scheme"] = "classic";
+    d["path"] = "/user/" + m.owner + "/m/" + m.name;
     d["description_md"] = m.description;
-    d["is_favorited"] = false;
     return J{{"kind", "LabeledMulti"}, {"data", std::move(d)}};
 }
 
@@ -1145,7 +1353,7 @@ std::string World::user_listing(const std::string& user, const std::string& what
     }
     return page(items, q, [this](const Item& it, bool want) {
                J j;
-               if (want) j = it.post ? post_json(*it.post) : comment_json(*it.comment);
+               if (want) j = it.post ? post_json(*it.post) : comment_json(*it.comment, true);
                return std::make_pair(it.fullname, j);
            }).dump();
 }
@@ -1177,7 +1385,7 @@ std::string World::search(const std::string& sub, const std::string& text, const
         for (const SubredditInfo& s : subs_)
             if (matches(s.name + " " + s.title)) found.push_back(&s);
         return page(found, q, [this](const SubredditInfo* s, bool want) {
-                   return std::make_pair("t5_" + s->id, want ? subreddit_json(*s) : J());
+                   return std::make_pair("t5_" + s->id, want ? subreddit_json(*s, true) : J());
                }).dump();
     }
     std::vector<const Post*> found;
@@ -1434,7 +1642,14 @@ std::string World::more_children(const std::string& link_id, const std::vector<s
                 things.push_back(more_node(all, c.children, "t1_" + c.id, c.depth + 1));
                 return;
             }
-            for (std::size_t ch : sort_comments(all, c.children, sort)) emit(ch, rel + 1);
+            // Like Reddit, a few replies each and a "more" node for the rest of them.
+            constexpr std::size_t kRepliesShown = 3;
+            std::vector<std::size_t> replies = sort_comments(all, c.children, sort);
+            for (std::size_t k = 0; k < replies.size() && k < kRepliesShown; ++k) emit(replies[k], rel + 1);
+            if (replies.size() > kRepliesShown) {
+                std::vector<std::size_t> rest(replies.begin() + kRepliesShown, replies.end());
+                things.push_back(more_node(all, rest, "t1_" + c.id, c.depth + 1));
+            }
         };
         for (std::size_t k = 0; k < asked.size(); ++k) {
             if (budget <= 0) {
@@ -1624,8 +1839,11 @@ void World::mark_read(const std::vector<std::string>& fullnames, bool read) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     for (const std::string& fn : fullnames) {
         std::string id = fn.size() > 3 ? fn.substr(3) : fn;
-        for (Message& m : inbox_)
+        for (Message& m : inbox_) {
             if (m.id == id) m.unread = !read;
+            for (Message& r : m.replies)
+                if (r.id == id) r.unread = !read;
+        }
     }
 }
 
@@ -1877,6 +2095,9 @@ std::string World::submit(const std::string& sub, const std::string& kind, const
     p.flair.clear();
     p.base_score = 0;
     p.stickied = p.over_18 = p.spoiler = p.locked = false;
+    if (p.media == "crosspost") --crossposts_[p.crosspost_of];
+    p.media.clear();
+    p.crosspost_of.clear();
     if (kind == "self") {
         p.url.clear();
         p.selftext = text;
@@ -1926,6 +2147,74 @@ std::optional<std::string> World::link_flairs(const std::string& sub) {
                        {"id", "f1a7-" + lower(text)}});
     }
     return out.dump();
+}
+
+std::optional<std::string> World::widgets(const std::string& sub) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    const SubredditInfo* s = find_sub(sub);
+    if (!s) return std::nullopt;
+    const std::string tag = s->id;
+    auto wid = [&](const char* what) { return "widget_" + base36(hash_text(tag + what) % 3000000000000ULL); };
+    auto md = [](const std::string& text) {
+        return "<!-- SC_OFF --><div class=\"md\"><p>" + html_escape(text) + "</p>\n</div><!-- SC_ON -->";
+    };
+    J items = J::object();
+    const std::string idcard = "widget_id-card-" + tag, mods = tag + "-moderator", rules_id = "widget_rules-" + tag;
+    items[idcard] = {{"kind", "id-card"},
+                     {"description", s->title + " on Reddit."},
+                     {"subscribersText", "Members"},
+                     {"currentlyViewingCount", s->subscribers / 500},
+                     {"subscribersCount", s->subscribers},
+                     {"currentlyViewingText", "Online"},
+                     {"shortName", "About the community"},
+                     {"id", idcard}};
+    items[mods] = {{"kind", "moderators"},
+                   {"mods", J::array({{{"name", "maple_keys"}, {"authorFlairType", "text"}, {"authorFlairTextColor", "dark"},
+                                       {"authorFlairBackgroundColor", ""}, {"authorFlairRichText", J::array()},
+                                       {"authorFlairText", nullptr}}})},
+                   {"totalMods", 1},
+                   {"id", mods}};
+    const std::string menu = wid("menu"), text = wid("text"), button = wid("button"), community = wid("community"),
+                      image = wid("image");
+    items[menu] = {{"kind", "menu"},
+                   {"data", J::array({{{"text", "Guides"},
+                                       {"children", J::array({{{"url", "https://example.com/guides/start"}, {"text", "Getting started"}},
+                                                              {{"url", "https://example.com/guides/keys"}, {"text", "Keys"}}})}},
+                                      {{"url", "https://example.com/" + lower(s->name)}, {"text", "Home page"}}})},
+                   {"id", menu}};
+    const std::string welcome = "Welcome to r/" + s->name + ". Read the rules & be kind.";
+    items[text] = {{"kind", "textarea"}, {"text", welcome}, {"textHtml", md(welcome)}, {"shortName", "Welcome"},
+                   {"styles", {{"headerColor", ""}, {"backgroundColor", ""}}}, {"id", text}};
+    items[button] = {{"kind", "button"},
+                     {"buttons", J::array({{{"kind", "text"}, {"url", "https://example.com/chat"}, {"text", "Chat with us"},
+                                            {"color", "#014980"}, {"fillColor", "#ffffff"}, {"textColor", "#014980"}}})},
+                     {"description", "Places to talk."},
+                     {"descriptionHtml", md("Places to talk.")},
+                     {"shortName", "Links"},
+                     {"id", button}};
+    J others = J::array();
+    for (const SubredditInfo& o : subs_)
+        if (&o != s && others.size() < 2)
+            others.push_back({{"isSubscribed", o.subscribed}, {"iconUrl", ""}, {"name", o.name}, {"subscribers", o.subscribers},
+                              {"primaryColor", ""}, {"communityIcon", ""}, {"isNSFW", false}, {"prefixedName", "r/" + o.name}});
+    items[community] = {{"kind", "community-list"}, {"data", std::move(others)}, {"shortName", "Neighbours"}, {"id", community}};
+    J rule_list = J::array();
+    int prio = 0;
+    for (const char* r : {"Be kind", "Stay on topic"})
+        rule_list.push_back({{"violationReason", r}, {"description", std::string(r) + "."}, {"createdUtc", s->created},
+                             {"priority", prio++}, {"descriptionHtml", md(std::string(r) + ".")}, {"shortName", r}});
+    items[rules_id] = {{"shortName", "Rules"}, {"kind", "subreddit-rules"}, {"data", std::move(rule_list)},
+                       {"id", rules_id}, {"display", "compact"}};
+    items[image] = {{"kind", "image"},
+                    {"data", J::array({{{"url", "https://styles.redditmedia.com/t5_" + tag + "/styles/image_widget_" + tag + ".png"},
+                                        {"width", 300}, {"linkUrl", nullptr}, {"height", 100}}})},
+                    {"shortName", "Banner"},
+                    {"id", image}};
+    J layout = {{"idCardWidget", idcard},
+                {"topbar", {{"order", J::array({menu})}}},
+                {"sidebar", {{"order", J::array({text, button, community, rules_id, image})}}},
+                {"moderatorWidget", mods}};
+    return J{{"items", std::move(items)}, {"layout", std::move(layout)}}.dump();
 }
 
 }  // namespace fake_reddit

@@ -29,6 +29,9 @@ struct WorldOptions {
     unsigned seed = 4242;
     int interval_seconds = 20;  // one new item in each stream this often
     double start_time = 0;      // seconds since the epoch; 0: now
+    // The user already has the program's feed multireddit; without it the
+    // program's sign-in must create it.
+    bool feed_multi = true;
 };
 
 struct Post {
@@ -47,6 +50,10 @@ struct Post {
     bool over_18 = false;
     bool spoiler = false;
     bool locked = false;
+    // What the link is, as Reddit tells it apart: "" (a self post or a plain
+    // link), "image", "gallery", "video", "embed" or "crosspost".
+    std::string media;
+    std::string crosspost_of;  // the original's id, for a crosspost
 };
 
 struct Comment {
@@ -65,7 +72,8 @@ struct Comment {
 struct Message {  // a private message (t4) or a comment reply (t1) in the inbox
     std::string id;
     bool was_comment = false;
-    std::string author;
+    std::string author;      // empty for a message sent by a subreddit's moderators
+    std::string subreddit;   // that subreddit
     std::string dest;
     std::string subject;
     std::string body;
@@ -73,7 +81,9 @@ struct Message {  // a private message (t4) or a comment reply (t1) in the inbox
     double created = 0;
     bool unread = true;
     std::string post_id;     // comment replies: the post
-    std::string parent;      // comment replies: the fullname replied to
+    std::string parent;      // the fullname replied to (a conversation's first message has none)
+    std::string first_message;  // later messages of a conversation: its first message's id
+    std::vector<Message> replies;  // the rest of a conversation, oldest first
 };
 
 struct Multi {
@@ -192,6 +202,8 @@ public:
     bool subscribe(const std::vector<std::string>& subs, bool on);
     // GET /r/{sub}/api/link_flair_v2: the link flair templates users may pick.
     std::optional<std::string> link_flairs(const std::string& sub);
+    // GET /r/{sub}/api/widgets: the top bar and side bar items.
+    std::optional<std::string> widgets(const std::string& sub);
 
     // Ids useful to tests and to the program's help text.
     std::string big_post_id() const { return big_post_id_; }
@@ -207,6 +219,7 @@ private:
     Comment& add_comment(const std::string& post_id, const std::string& parent_fullname, const std::string& author,
                          const std::string& body, double created);
     Message& add_inbox_item(bool comment_reply, double created, unsigned seed);
+    void add_media(Post& p, unsigned seed);
     void add_live_update(LiveThread& l, double created, unsigned seed);
     const Post* find_post(const std::string& id) const;
     const Comment* find_comment(const std::string& id) const;
@@ -216,9 +229,13 @@ private:
     J page(const std::vector<T>& ordered, const ListingQuery& q, Fn fullname_and_json) const;
     J listing(J children, const std::string& after, const std::string& before) const;
     J post_json(const Post& p) const;
-    J comment_json(const Comment& c) const;
+    // `in_listing`: as a user's listings show a comment, with its post's title,
+    // author and links and without a depth.
+    J comment_json(const Comment& c, bool in_listing = false) const;
     J message_json(const Message& m) const;
-    J subreddit_json(const SubredditInfo& s) const;
+    // `listed`: as lists of subreddits found or shown show one, where Reddit
+    // leaves the user's relations to it (subscriber, moderator, ...) null.
+    J subreddit_json(const SubredditInfo& s, bool listed = false) const;
     J multi_json(const Multi& m) const;
     J live_json(const LiveThread& l) const;
     J live_update_json(const LiveUpdate& u) const;
@@ -247,6 +264,7 @@ private:
     std::vector<Message> sent_;
     std::vector<Multi> multis_;
     std::vector<LiveThread> live_;
+    std::map<std::string, int> crossposts_;   // post id -> crossposts of it
     std::map<std::string, int> votes_;         // fullname -> -1, 0, 1
     std::set<std::string> saved_;
     std::vector<std::string> saved_order_;

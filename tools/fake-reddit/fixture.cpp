@@ -4,10 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <dirent.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,41 +50,61 @@ std::vector<std::string> split_path(std::string_view path) {
     return out;
 }
 
-// Port of a socket's own end or its peer's end; -1 when not an IP socket.
-int socket_port(int fd, bool peer) {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len)
-                  : getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    if (rc != 0) return -1;
-    if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-    if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-    return -1;
+// The inode of the TCP socket whose own end has local_port and whose peer
+// has remote_port, from the kernel's socket tables; 0 when there is none.
+unsigned long socket_inode(int local_port, int remote_port) {
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the column titles
+        while (std::getline(in, line)) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+            std::istringstream fields(line);
+            std::string sl, local, remote, skip;
+            unsigned long inode = 0;
+            fields >> sl >> local >> remote;
+            for (int i = 0; i < 6; ++i) fields >> skip;
+            fields >> inode;
+            auto port_of = [](const std::string& address) {
+                const auto colon = address.rfind(':');
+                return colon == std::string::npos ? -1 : static_cast<int>(std::strtol(address.c_str() + colon + 1, nullptr, 16));
+            };
+            if (fields && port_of(local) == local_port && port_of(remote) == remote_port) return inode;
+        }
+    }
+    return 0;
 }
 
 // The HTTP library gives a handler no access to its connection, so a dropped
 // connection is made by finding the accepted socket by its two ports and
 // shutting it down; the library's own write of the answer then fails and it
 // closes the socket. The client sees the connection end with no answer.
+// The socket is found by its inode through the names of the process's
+// descriptors, so no other descriptor is touched: the client in the same
+// process may be closing its own at that moment.
 void drop_connection(int local_port, int remote_port) {
+    const unsigned long inode = socket_inode(local_port, remote_port);
+    if (inode == 0) return;
+    const std::string wanted = "socket:[" + std::to_string(inode) + "]";
     DIR* dir = opendir("/proc/self/fd");
     if (!dir) return;
-    std::vector<int> fds;
+    int found = -1;
     while (dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;
-        fds.push_back(std::atoi(e->d_name));
-    }
-    closedir(dir);
-    for (int fd : fds) {
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-        if (socket_port(fd, false) == local_port && socket_port(fd, true) == remote_port) {
-            linger lg{1, 0};  // reset rather than a polite close: nothing more is sent
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-            shutdown(fd, SHUT_RDWR);
-            return;
+        char target[64];
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        if (std::string_view(target, static_cast<std::size_t>(n)) == wanted) {
+            found = std::atoi(e->d_name);
+            break;
         }
     }
+    closedir(dir);
+    if (found < 0) return;
+    linger lg{1, 0};  // reset rather than a polite close: nothing more is sent
+    setsockopt(found, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    shutdown(found, SHUT_RDWR);
 }
 
 struct Route {

@@ -4,8 +4,10 @@
 // host, for the redirect page that shows the code) at the printed address.
 //
 //   fake-reddit [--port N] [--interval SECONDS] [--user NAME] [--client-id ID]
-//               [--token-lifetime SECONDS] [--seed N] [--cassette FILE]
+//               [--token-lifetime SECONDS] [--seed N] [--no-feed] [--cassette FILE]
 //
+// --no-feed starts the user without the program's feed multireddit, as a
+// new account is, so that signing in must create it.
 // --cassette (repeatable) serves recorded cassettes instead (each recorded
 // answer for its recorded request), with a token endpoint that always answers.
 #include <signal.h>
@@ -25,7 +27,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: fake-reddit [--port N] [--interval SECONDS] [--user NAME] [--client-id ID]\n"
-                 "                   [--token-lifetime SECONDS] [--seed N] [--cassette FILE]\n");
+                 "                   [--token-lifetime SECONDS] [--seed N] [--no-feed] [--cassette FILE]\n");
 }
 
 bool number(const char* s, long lo, long hi, long& out) {
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             usage();
             return 0;
+        }
+        if (a == "--no-feed") {
+            options.feed_multi = false;
+            continue;
         }
         if (i + 1 >= argc) {
             usage();

@@ -142,6 +142,7 @@ struct Server::State {
               w.username = options.username;
               w.seed = options.seed;
               w.interval_seconds = options.interval_seconds;
+              w.feed_multi = options.feed_multi;
               return w;
           }()),
           fixture(options.port) {}
@@ -483,6 +484,10 @@ void Server::State::install_api() {
         const std::string action = r.param("action");
         if (subs.empty() || (action != "sub" && action != "unsub")) return json(400, R"({"message": "Bad Request", "error": 400})");
         return w.subscribe(subs, action == "sub") ? json("{}") : json(404, R"({"message": "Not Found", "error": 404})");
+    });
+    api("GET", "/r/{sub}/api/widgets", [&w](const Request& r) {
+        auto widgets = w.widgets(r.path_params.at("sub"));
+        return widgets ? json(*widgets) : not_found();
     });
     api("GET", "/r/{sub}/api/link_flair_v2", [&w](const Request& r) {
         auto flairs = w.link_flairs(r.path_params.at("sub"));

@@ -21,6 +21,7 @@ struct ServerOptions {
     unsigned seed = 4242;
     int interval_seconds = 20;             // one new item in each stream this often
     int token_lifetime_seconds = 3600;     // access tokens expire after this long
+    bool feed_multi = true;                // false: the user has no feed multireddit yet
     std::string client_id;                 // empty: any client id is accepted
     // The page the OAuth redirect lands on; it shows the code to paste.
     std::string redirect_path = "/products/software/quelmoreddit-r.php";
