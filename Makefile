@@ -4,13 +4,14 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 export CCACHE_BASEDIR := $(CURDIR)
 # Lets ccache cache the objects built with precompiled wx and gtest headers.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: deps configure build run test test-gui test-asan bench fuzz clean
+.PHONY: deps configure build run test test-gui test-asan test-tsan bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -45,6 +46,20 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE gui
 
+# The same modules under ThreadSanitizer (a build of its own: it cannot share
+# a program with AddressSanitizer). Races inside the prebuilt third-party
+# libraries are suppressed in tests/tsan.supp; any other report fails the
+# test. The fake Reddit program's own world tests are left out: they check a
+# test tool whose threads are the HTTP library's, take 20 to 45 s each under
+# ThreadSanitizer, and one of them follows the wall clock. Not part of
+# `make test`: a cold build and run take about 20 minutes on two cores.
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_TSAN=ON \
+	  -DQUELMO_GUI=OFF -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=platform;reddit;core;text;home;browse;post;settings;tools" >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1" \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE gui -E '^FakeRedditServer\.'
+
 # The markdown and HTML parsers and the account-file decoder under libFuzzer
 # (needs clang), briefly.
 fuzz: deps
@@ -63,4 +78,4 @@ bench: configure
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
