@@ -49,7 +49,9 @@ void Mywin::endit2() {
         });
     }
     core::break_thread = 1;
-    core::logout_reset(g);
+    // The settings of the logout reset list are set once the scheduler has
+    // ended (handle_threads): until then a job of its last cycle may still
+    // read them (the sound pack, the home list, the templates).
     // Nothing of this account's streams may reach the next account: what
     // waits in the hand-off list goes, the first-batch flags start again,
     // and what the scheduler still hands over in its last cycle is dropped.
@@ -97,7 +99,14 @@ void Mywin::handle_threads() {
     }
     waitfield = nullptr;
     // The scheduler has ended: what it left behind belongs to the old
-    // account and goes now, before the next sign-in starts a new one.
+    // account and goes now, before the next sign-in starts a new one, and
+    // the settings are reset for the next account.
+    {
+        // A worker outside the scheduler may still be building lines from
+        // the templates.
+        std::lock_guard<std::mutex> lock(core::formats_lock);
+        core::logout_reset(g);
+    }
     core::boxes[1].clear();
     core::first_run.reset();
     core::thread_pool.main.replace({});

@@ -212,13 +212,14 @@ void Mywin::refresh_inbox() {
         return;
     }
 
-    auto index = home::inbox_entry_index(g.homelist);
-    if (!index) return;
     const std::string text = home::inbox_row_text(count);
-    const long row = static_cast<long>(*index);
-    core::call_after([this, generation, row, text] {
+    // The home list is read on the GUI thread: logout and sign-in rewrite
+    // it there while this worker may still be counting.
+    core::call_after([this, generation, text] {
         if (g.cl != this || home_generation != generation || !homelist) return;
-        homelist->SetItemText(row, text);
+        auto index = home::inbox_entry_index(g.homelist);
+        if (!index) return;
+        homelist->SetItemText(static_cast<long>(*index), text);
     });
     core::call_after([this, generation] {
         if (g.cl != this || home_generation != generation) return;

@@ -4,11 +4,14 @@
 // sign-ins that fail.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 #include <zlib.h>
@@ -284,7 +287,6 @@ TEST_F(AccountsGuiTest, AddAccountSignInAndLogOut) {
     EXPECT_EQ(field->GetName().utf8_string(), core::kWaitText);
     EXPECT_FALSE(win->homepanel);
     EXPECT_EQ(core::break_thread.load(), 1);
-    EXPECT_EQ(g.homelist.size(), 21u);
     // What the scheduler hands over in its last cycle stays behind.
     core::StreamEntry late;
     late.line = "a post of the old account";
@@ -294,6 +296,7 @@ TEST_F(AccountsGuiTest, AddAccountSignInAndLogOut) {
     ASSERT_TRUE(guitest::pump_until([&] { return account_screen_is_shown(); }, 20000));
     EXPECT_TRUE(g.threads.empty());
     EXPECT_EQ(core::break_thread.load(), 0);
+    EXPECT_EQ(g.homelist.size(), 21u);
     EXPECT_EQ(core::boxes[1].size(), 0u) << "nothing of this account's streams waits for the next";
     EXPECT_EQ(core::first_run.inbox.load() + core::first_run.threads.load() + core::first_run.other.load() +
                   core::first_run.friends.load(),
@@ -385,6 +388,49 @@ TEST_F(AccountsGuiTest, LogoutFromTheHomeListThenSignInAgain) {
     EXPECT_EQ(g.threads.size(), 1u);
     EXPECT_EQ(g.streamthreads.size(), 1u);
     EXPECT_EQ(core::break_thread.load(), 0);
+}
+
+TEST_F(AccountsGuiTest, LogoutResetsTheSettingsOnlyOnceTheSchedulerHasEnded) {
+    const fs::path file = write_account("quelmo_tester", server->refresh_token());
+    {
+        core::wxg r = record_in(file);
+        r.pack = "quiet";
+        r.postformat = "%title";
+        core::write_account_file(file.string(), core::build_record(r));
+    }
+    open_account_screen();
+    win->login_as("quelmo_tester");
+    ASSERT_TRUE(home_is_shown());
+    ASSERT_EQ(g.pack, "quiet");
+
+    // A job of the scheduler's last cycle (a vote, a stream run) is still
+    // running when the user logs out, and reads the settings afterwards.
+    std::atomic<bool> started{false}, release{false};
+    std::string pack_seen, format_seen;
+    std::size_t homelist_seen = 0;
+    core::add_thread([&] {
+        started = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!release && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pack_seen = core::pack_sound("x");
+        homelist_seen = g.homelist.size();
+        std::lock_guard<std::mutex> lock(core::formats_lock);
+        format_seen = g.postformat;
+    });
+    ASSERT_TRUE(guitest::pump_until([&] { return started.load(); }, 20000));
+    win->endit2();
+    release = true;
+    ASSERT_TRUE(guitest::pump_until([&] { return account_screen_is_shown(); }, 20000));
+
+    EXPECT_EQ(pack_seen, "packs/quiet/x.ogg") << "the running job met the account's own settings";
+    EXPECT_EQ(homelist_seen, 3u);
+    EXPECT_EQ(format_seen, "%title");
+    // Reset for the next account once the scheduler has ended.
+    EXPECT_EQ(g.pack, "default");
+    EXPECT_EQ(g.homelist.size(), 21u);
+    EXPECT_EQ(g.postformat, "%flair %title by %author");
+    EXPECT_EQ(record_in(file).pack, "quiet") << "logout saved the account's own settings";
 }
 
 TEST_F(AccountsGuiTest, ClosingTheWaitScreenEndsWithoutSavingAgain) {
