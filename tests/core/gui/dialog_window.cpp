@@ -16,11 +16,8 @@
 // itself after ninety seconds, so a failed test never leaves it behind.
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
-#include <wx/app.h>
-#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "core/correction_dlg.h"
@@ -31,37 +28,25 @@
 #include "core/updator.h"
 #include "core/updator_gui.h"
 #include "text/viewer_dlg.h"
-#include "tests/support/gui_test.h"
+#include "tests/support/command_app.h"
 
 namespace {
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
+using guitest::say;
 
-class App : public wxApp {
+class App : public guitest::CommandApp {
 public:
     bool OnInit() override {
         // No main window here: closing a dialog must not end the program.
         SetExitOnFrameDelete(false);
         core::install_wx_gui_thread();
         core::install_message_boxes(core::make_wx_message_boxes());
-
-        input_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (!guitest::read_stdin_commands(pending_input_, [this](const std::string& c) { run(c); }))
-                input_.Stop();
-        });
-        input_.Start(50);
-        deadline_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quit(); });
-        deadline_.StartOnce(90000);
-        for (int i = 1; i < argc; ++i) run(argv[i].utf8_string());
-        say("ready");
+        start_commands();
         return true;
     }
 
 private:
-    void run(const std::string& cmd) {
+    void run(const std::string& cmd) override {
         // Each dialog is shown after the timer's handler has returned, so
         // commands are still read while it is up.
         if (cmd == "consent") {
@@ -107,24 +92,18 @@ private:
                     updator_->runstuff();
                 }
             });
-        } else if (cmd == "quit") {
-            quit();
         }
     }
 
-    void quit() {
-        input_.Stop();
+    void on_quit() override {
         if (updator_) updator_->Destroy();
         updator_ = nullptr;
-        ExitMainLoop();
     }
 
     // A check that never answers: the frame only shows what runstuff builds.
     // The frame destroys itself when its download ends.
     core::updator::CheckStatus pending_;
     wxWeakRef<core::updator::Updator> updator_;
-    wxTimer input_, deadline_;
-    std::string pending_input_;
 };
 
 }  // namespace

@@ -13,19 +13,16 @@
 // never leaves it behind.
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
-#include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/timer.h>
 
 #include "core/feedback.h"
 #include "core/ui_services.h"
 #include "core/updator.h"
 #include "core/updator_gui.h"
 #include "core/wxg.h"
-#include "tests/support/gui_test.h"
+#include "tests/support/command_app.h"
 
 namespace {
 
@@ -41,12 +38,9 @@ const char* result_name(core::DialogResult r) {
     return "None";
 }
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
+using guitest::say;
 
-class App : public wxApp {
+class App : public guitest::CommandApp {
 public:
     bool OnInit() override {
         // No window of its own is shown: closing a box must not end the
@@ -57,23 +51,12 @@ public:
         // The update module's boxes come from its hidden frame; a check that
         // never answers keeps the frame waiting quietly.
         updator_ = new core::updator::Updator(nullptr, "Quelmo For Reddit", "1.0.0", ::getpid(), pending_);
-
-        input_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (!guitest::read_stdin_commands(pending_input_, [this](const std::string& c) { run(c); }))
-                input_.Stop();
-        });
-        input_.Start(50);
-        deadline_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quit(); });
-        deadline_.StartOnce(90000);
-        // Commands given as arguments run at once, for listening to a box
-        // with a screen reader without a driving script.
-        for (int i = 1; i < argc; ++i) run(argv[i].utf8_string());
-        say("ready");
+        start_commands();
         return true;
     }
 
 private:
-    void run(const std::string& cmd) {
+    void run(const std::string& cmd) override {
         // The box is shown after the timer's handler has returned, so
         // commands are still read while it is up.
         if (cmd == "info") {
@@ -92,22 +75,16 @@ private:
                 g.msp = false;
                 say("result shown");
             });
-        } else if (cmd == "quit") {
-            quit();
         }
     }
 
-    void quit() {
-        input_.Stop();
+    void on_quit() override {
         if (updator_) updator_->Destroy();
         updator_ = nullptr;
-        ExitMainLoop();
     }
 
     core::updator::CheckStatus pending_;
     core::updator::Updator* updator_ = nullptr;
-    wxTimer input_, deadline_;
-    std::string pending_input_;
 };
 
 }  // namespace

@@ -14,73 +14,22 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-SKIP = 77
+if len(sys.argv) < 3:
+    print(__doc__)
+    sys.exit(2)
+# The AT-SPI helpers shared with the window programs' scripts.
+sys.path.insert(0, os.path.join(sys.argv[2], "tests", "platform", "widgets"))
+import atspi_session  # noqa: E402
+from atspi_session import SKIP, check, descendants, failures, find, summary  # noqa: E402
+
 TITLE = "Quelmo For Reddit Version 1.4.7. By Brennor Tech."
 
-failures = []
 
-
-def check(cond, what):
-    if cond:
-        print("ok:", what)
-    else:
-        print("FAIL:", what)
-        failures.append(what)
-
-
-def wait_for(fn, timeout=30.0, step=0.2):
-    end = time.monotonic() + timeout
-    while True:
-        try:
-            value = fn()
-        except Exception:  # the accessibility tree changes under our feet
-            value = None
-        if value or time.monotonic() >= end:
-            return value
-        time.sleep(step)
-
-
-def descendants(acc, depth=0):
-    if acc is None or depth > 40:
-        return
-    yield acc
-    try:
-        count = acc.childCount
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            child = acc.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from descendants(child, depth + 1)
-
-
-def app_of(pyatspi, pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue
-    return None
-
-
-def find(pyatspi, pid, pred):
-    app = app_of(pyatspi, pid)
-    if app is None:
-        return None
-    for acc in descendants(app):
-        try:
-            if pred(acc):
-                return acc
-        except Exception:
-            continue
-    return None
+def wait_for(fn, seconds=30.0):
+    """The real program takes longer to start and to sign in than a window
+    program, so it gets a longer deadline."""
+    return atspi_session.wait_for(fn, seconds, step=0.2)
 
 
 def a11y_bus_address():
@@ -107,6 +56,25 @@ def a11y_bus_address():
     except (OSError, subprocess.SubprocessError):
         return None
     return out or None
+
+
+def open_session():
+    """pyatspi, reading this session's own accessibility bus; None (after
+    saying why) when the test cannot run here and is skipped."""
+    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        print("skipped: needs a display and a session bus (xvfb-run, dbus-run-session)")
+        return None
+    address = a11y_bus_address()
+    if not address:
+        print("skipped: no accessibility bus could be started")
+        return None
+    os.environ["AT_SPI_BUS_ADDRESS"] = address
+    try:
+        import pyatspi
+    except ImportError:
+        print("skipped: python3-pyatspi is not installed")
+        return None
+    return pyatspi
 
 
 def make_work(source, tmp):
@@ -171,23 +139,25 @@ def stop(proc):
             proc.wait()
 
 
+def clean_up(procs, tmp):
+    """Ends what the test started, shows the programs' output when a check
+    failed, and removes the test's folder."""
+    for p in procs:
+        stop(p)
+    if failures:
+        print_logs()
+    for log in logs:
+        log.close()
+    shutil.rmtree(tmp, ignore_errors=True)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
     binary, source = sys.argv[1], sys.argv[2]
-    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        print("skipped: needs a display and a session bus (xvfb-run, dbus-run-session)")
-        return SKIP
-    address = a11y_bus_address()
-    if not address:
-        print("skipped: no accessibility bus could be started")
-        return SKIP
-    os.environ["AT_SPI_BUS_ADDRESS"] = address
-    try:
-        import pyatspi
-    except ImportError:
-        print("skipped: python3-pyatspi is not installed")
+    pyatspi = open_session()
+    if pyatspi is None:
         return SKIP
 
     tmp = tempfile.mkdtemp(prefix="quelmo-atspi-")
@@ -203,12 +173,12 @@ def main():
 
         first = start(binary, work, env)
         procs.append(first)
-        frame = wait_for(lambda: find(pyatspi, first.pid,
+        frame = wait_for(lambda: find(first.pid,
                                       lambda a: a.getRole() == pyatspi.ROLE_FRAME and a.name == TITLE))
         check(frame is not None, "the main window is exposed with its title")
         if frame is None:
             return 1
-        table = wait_for(lambda: find(pyatspi, first.pid, lambda a: a.name == "Accounts." and a.getRole() in (
+        table = wait_for(lambda: find(first.pid, lambda a: a.name == "Accounts." and a.getRole() in (
             pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_LIST)))
         check(table is not None, "the account list is exposed under its name")
         if table is not None:
@@ -216,7 +186,7 @@ def main():
                     if a.getRole() == pyatspi.ROLE_TABLE_CELL and a.name]
             check(rows == ["alice", "bob"], "the rows are the accounts, the marker left out: %r" % rows)
         for label in ("Add Account.", "Open accounts folder.", "Exit."):
-            button = find(pyatspi, first.pid,
+            button = find(first.pid,
                           lambda a, label=label: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == label)
             check(button is not None, "the button %r is exposed" % label)
 
@@ -232,7 +202,7 @@ def main():
 
         # "Exit." on the account screen ends the program, with status 1 like
         # every close of the main window.
-        exit_button = find(pyatspi, first.pid,
+        exit_button = find(first.pid,
                            lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "Exit.")
         if exit_button is not None:
             exit_button.queryAction().doAction(0)
@@ -250,7 +220,7 @@ def main():
         env2 = env_for(tmp, missing)
         third = start(binary, work, env2)
         procs.append(third)
-        box = wait_for(lambda: find(pyatspi, third.pid, lambda a: a.getRole() in (
+        box = wait_for(lambda: find(third.pid, lambda a: a.getRole() in (
             pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME) and a.name == "Uh oh!"))
         check(box is not None, "the 'Uh oh!' message is shown")
         if box is not None:
@@ -270,19 +240,8 @@ def main():
                 check(code == 0, "the program then ends without its window (status %r)" % code)
         check(os.path.isfile(blocker) and not os.path.exists(missing), "no folder was made along the way")
     finally:
-        for p in procs:
-            stop(p)
-        if failures:
-            print_logs()
-        for log in logs:
-            log.close()
-        shutil.rmtree(tmp, ignore_errors=True)
-
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+        clean_up(procs, tmp)
+    return summary()
 
 
 if __name__ == "__main__":

@@ -17,7 +17,6 @@ Runs under dbus-run-session and xvfb-run; exits 77 (skipped) without them.
 import os
 import pickle
 import re
-import shutil
 import signal
 import stat
 import subprocess
@@ -26,8 +25,8 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_atspi_test import (SKIP, TITLE, a11y_bus_address, check, failures, find,  # noqa: E402
-                                logs, make_work, print_logs, start, stop, wait_for)
+from program_atspi_test import (SKIP, TITLE, check, clean_up, find, make_work, open_session,  # noqa: E402
+                                start, stop, summary, wait_for)
 
 LOCK_NAME = "Quelmo For Reddit."
 
@@ -109,7 +108,7 @@ def signed_in_sigterm(pyatspi, binary, work, env, tmp, fake, procs, window_of):
         if window_of(proc) is None:
             check(False, "the window opens for signing in")
             return
-        row = wait_for(lambda: find(pyatspi, proc.pid, lambda a: a.getRole() == pyatspi.ROLE_TABLE_CELL
+        row = wait_for(lambda: find(proc.pid, lambda a: a.getRole() == pyatspi.ROLE_TABLE_CELL
                                     and a.name == user))
         check(row is not None, "the account is listed")
         if row is None:
@@ -117,7 +116,7 @@ def signed_in_sigterm(pyatspi, binary, work, env, tmp, fake, procs, window_of):
         action = row.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
         action.doAction(names.index("activate") if "activate" in names else 0)
-        home = wait_for(lambda: find(pyatspi, proc.pid, lambda a: a.name == "Home." and a.getRole() in (
+        home = wait_for(lambda: find(proc.pid, lambda a: a.name == "Home." and a.getRole() in (
             pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST)), 60)
         check(home is not None, "signing in shows the home screen")
         if home is None:
@@ -141,22 +140,12 @@ def main():
         print(__doc__)
         return 2
     binary, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        print("skipped: needs a display and a session bus (xvfb-run, dbus-run-session)")
-        return SKIP
-    address = a11y_bus_address()
-    if not address:
-        print("skipped: no accessibility bus could be started")
-        return SKIP
-    os.environ["AT_SPI_BUS_ADDRESS"] = address
-    try:
-        import pyatspi
-    except ImportError:
-        print("skipped: python3-pyatspi is not installed")
+    pyatspi = open_session()
+    if pyatspi is None:
         return SKIP
 
     def window_of(proc):
-        return wait_for(lambda: find(pyatspi, proc.pid,
+        return wait_for(lambda: find(proc.pid,
                                      lambda a: a.getRole() == pyatspi.ROLE_FRAME and a.name == TITLE))
 
     tmp = tempfile.mkdtemp(prefix="quelmo-life-")
@@ -179,7 +168,7 @@ def main():
         check(os.path.exists(lock), "the running program holds the single-instance lock file")
 
         # Closing the window ends the program and releases the lock.
-        exit_button = wait_for(lambda: find(pyatspi, first.pid,
+        exit_button = wait_for(lambda: find(first.pid,
                                             lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON
                                             and a.name == "Exit."))
         check(exit_button is not None, "the account screen offers Exit.")
@@ -207,19 +196,8 @@ def main():
         if len(sys.argv) > 3:
             signed_in_sigterm(pyatspi, binary, work, env, tmp, sys.argv[3], procs, window_of)
     finally:
-        for p in procs:
-            stop(p)
-        if failures:
-            print_logs()
-        for log in logs:
-            log.close()
-        shutil.rmtree(tmp, ignore_errors=True)
-
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+        clean_up(procs, tmp)
+    return summary()
 
 
 if __name__ == "__main__":

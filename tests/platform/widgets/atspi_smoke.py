@@ -14,39 +14,16 @@ runtime folder: the accessibility bus that GTK starts otherwise puts its socket
 at a path shared by every session of the user, so test runs at the same time
 (or one ending while another starts) would take each other's bus away.
 """
-import ctypes
-import os
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 
-PRIVATE = "QUELMO_ATSPI_PRIVATE_SESSION"
+# stop is for the scripts that import this one.
+from atspi_session import WindowProgram, run_privately, stop  # noqa: F401
 
-
-def run_privately():
-    runtime = tempfile.mkdtemp(prefix="quelmo-atspi-")
-    os.chmod(runtime, 0o700)
-    env = dict(os.environ)
-    env[PRIVATE] = "1"
-    env["XDG_RUNTIME_DIR"] = runtime
-    try:
-        done = subprocess.run(["dbus-run-session", "--", sys.executable] + sys.argv, env=env, timeout=100)
-        return done.returncode
-    except FileNotFoundError:
-        print("FAIL: dbus-run-session is missing (package dbus)", flush=True)
-        return 1
-    except subprocess.TimeoutExpired:
-        print("FAIL: the check did not finish within 100 s", flush=True)
-        return 1
-    finally:
-        shutil.rmtree(runtime, ignore_errors=True)
-
-
-if __name__ == "__main__" and os.environ.get(PRIVATE) != "1":
-    sys.exit(run_privately())
+if __name__ == "__main__":
+    code = run_privately("quelmo-atspi-", missing_code=1)
+    if code is not None:
+        sys.exit(code)
 
 try:
     import gi
@@ -62,12 +39,6 @@ LIST_ROWS = ["Alpha row.", "Beta row.", "Gamma row."]
 TREE_ROWS = ["ann - First comment.", "bo - A reply.", "cy - Second comment."]
 TEXT = "Line one of the body.\nLine two of the body."
 APP_NAME = "atspi_window"
-
-
-def die_with_parent():
-    """The window program ends when this script does, whatever ends it."""
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def fail(msg):
@@ -141,32 +112,14 @@ def is_view(acc, name):
                                                   pyatspi.ROLE_TREE, pyatspi.ROLE_LIST)
 
 
-def stop(prog):
-    """Asks the window program to quit, and ends it when it does not."""
-    try:
-        prog.stdin.write("quit\n")
-        prog.stdin.flush()
-    except Exception:
-        pass
-    try:
-        prog.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        prog.kill()
-        prog.wait()
-
-
 def main():
     if len(sys.argv) != 2:
         fail("usage: atspi_smoke.py PATH_TO_atspi_window")
-    env = dict(os.environ)
-    env["NO_AT_BRIDGE"] = "0"  # GTK's bridge to the accessibility bus must load
-    env.pop("GTK_A11Y", None)
-    prog = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True,
-                            preexec_fn=die_with_parent)
+    prog = WindowProgram(sys.argv[1])
     try:
-        line = prog.stdout.readline().strip()
+        line = prog.next_line(seconds=60)
         if line != "ready":
-            fail("the window program did not start (said %r, exit code %r)" % (line, prog.poll()))
+            fail("the window program did not start (said %r, exit code %r)" % (line, prog.proc.poll()))
 
         app = poll("the application %r never appeared on the accessibility bus" % APP_NAME, find_app)
 
@@ -222,15 +175,14 @@ def main():
         # The program presses Down itself (through XTest): the registry's own
         # key synthesis needs an X display that the bus-activated registry
         # may not have been given.
-        prog.stdin.write("down\n")
-        prog.stdin.flush()
+        prog.send("down")
         poll(lambda: "Down did not move the focus to %r with an event (focused: %r, events: %r)"
              % (LIST_ROWS[1], focused_cell(lst), events[-10:]),
              lambda: focus_event_on(LIST_ROWS[1]), seconds=20)
         print("Down moved the focus to %r; events: %r" % (LIST_ROWS[1], events[-5:]))
         print("PASS")
     finally:
-        stop(prog)
+        prog.stop()
 
 
 if __name__ == "__main__":
