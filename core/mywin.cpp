@@ -1,6 +1,7 @@
 #include "core/mywin.h"
 
 #include "core/marker.h"
+#include "core/screen_switch.h"
 #include "core/ui_services.h"
 #include "platform/services.h"
 #include "platform/widgets/key_table.h"
@@ -13,13 +14,43 @@
 #include <wx/snglinst.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
 std::atomic<int> g_exit_status{0};
+
+// Screens taken down but kept (hidden) through one screen change, so the
+// control the screen reader was on still exists while it reads the new one.
+struct RetiredScreen {
+    wxWeakRef<wxWindow> panel;
+    const wxWindow* frame;
+    bool change_seen;
+};
+std::vector<RetiredScreen> retired_screens;
+
+// Called as `frame` shows `shown`: screens retired before the previous change
+// go now; those retired since wait for the next one.
+void sweep_retired(const wxWindow* frame, wxWindow* shown) {
+    std::vector<wxWindow*> doomed;
+    for (auto& r : retired_screens) {
+        if (!r.panel || r.frame != frame) continue;
+        if (r.panel.get() == shown) {
+            r.panel = nullptr;  // shown again: no longer retired
+        } else if (r.change_seen) {
+            doomed.push_back(r.panel.get());
+            r.panel = nullptr;
+        } else {
+            r.change_seen = true;
+        }
+    }
+    std::erase_if(retired_screens, [](const RetiredScreen& r) { return !r.panel; });
+    for (wxWindow* p : doomed) p->Destroy();
+}
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -76,6 +107,10 @@ Mywin::Mywin(wxWindow* parent, const wxString& title) {
 }
 
 Mywin::~Mywin() {
+    // The screens' destroy handlers read this window's members: let them run
+    // while those members still exist, not from wxWindow's destructor after
+    // ours has ended.
+    DestroyChildren();
     core::set_instance_release({});
     delete mtimer;
     if (g.cl == this) g.cl = nullptr;
@@ -90,7 +125,14 @@ taskbar* Mywin::tray() const {
     return nullptr;
 }
 
+void retire_screen(Mywin& w, wxWindow* panel) {
+    if (!panel) return;
+    panel->Hide();
+    retired_screens.push_back({wxWeakRef<wxWindow>(panel), &w, false});
+}
+
 void Mywin::showpanel(wxWindow* shown) {
+    sweep_retired(this, shown);
     auto* screen = dynamic_cast<ScreenPanel*>(shown);
     if (screen && screen->accel_tbl) {
         platform::install_key_table(this, screen->accel_tbl);

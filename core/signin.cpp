@@ -6,6 +6,7 @@
 #include "core/mywin.h"
 #include "core/prompts.h"
 #include "core/scheduler.h"
+#include "core/screen_switch.h"
 #include "core/signin_logic.h"
 #include "core/ui_services.h"
 #include "platform/services.h"
@@ -156,7 +157,9 @@ void Mywin::finish_login(int& stage) {
     if (g.greeting) core::show_dialog(core::greeting_message(user, words), words.title, core::INFO_BOX);
 
     if (panel) {
-        panel->Destroy();
+        // Sign-in runs from the account list's own event, and the screen
+        // reader must still find that list when it reads the home list.
+        retire_screen(*this, panel);
         panel = nullptr;
         accountlist = nullptr;
     }

@@ -117,7 +117,7 @@ def start_with_account(s, greeting):
 
 
 def home_list_named(s, since):
-    with s.step("the home list is heard by its name", soft=True):
+    with s.step("the home list is heard by its name"):
         if not s.heard_since(since, "Home."):
             raise harness.HeardError("\"Home.\" was not said when the home list took the focus")
 
