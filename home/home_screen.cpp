@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/screen_switch.h"
 #include "core/ui_services.h"
 #include "home/home_logic.h"
 #include "home/stream_jobs.h"
@@ -170,7 +171,7 @@ void Mywin::gohome() {
     if (panel && panel != homepanel) {
         wxWindow* leaving = panel;
         panel = nullptr;
-        leaving->Destroy();
+        retire_screen(*this, leaving);
     }
     showpanel(homepanel);
     if (homelist) homelist->SetFocus();

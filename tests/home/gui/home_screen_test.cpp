@@ -61,10 +61,19 @@ TEST_F(HomeGuiTest, GohomeDestroysTheScreenLeftAndRestoresKeysAndFocus) {
     wxWeakRef<wxWindow> gone(other);
     w->gohome();
     guitest::pump();
-    EXPECT_FALSE(gone) << "the screen left is destroyed";
+    ASSERT_TRUE(gone) << "the screen left stays while the screen reader reads the home list";
+    EXPECT_FALSE(gone->IsShown());
     EXPECT_TRUE(w->homepanel->IsShown());
     EXPECT_EQ(platform::installed_key_table(w), home_keys);
     EXPECT_EQ(w->homelist->GetFocusedItem(), 3);
+
+    // The next screen change takes it away.
+    w->hide_home();
+    auto* next = new ScreenPanel(w);
+    w->panel = next;
+    w->showpanel(next);
+    guitest::pump();
+    EXPECT_FALSE(gone) << "the screen left is destroyed at the next screen change";
 }
 
 TEST_F(HomeGuiTest, InboxRowShowsTheUnreadCount) {
