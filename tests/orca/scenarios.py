@@ -135,6 +135,11 @@ def signin(s):
     with s.step("Tab reaches the stream list"):
         s.key("Tab")
         s.expect("Stream.", "table with")
+    since = s.mark()
+    with s.step("Shift+Tab goes straight back to the home list, past no column header"):
+        s.key("shift+Tab")
+        s.expect("Home.", "table with", "Front Page.")
+        s.not_heard("column header", since)
     with s.step("F1 speaks the home screen's help"):
         s.key("F1")
         s.expect("This is the home screen. Use your up and down arrow keys", who="app")
