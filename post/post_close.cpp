@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/textctrl.h>
 
+#include "core/screen_switch.h"
 #include "core/ui_services.h"
 #include "post/comment_tree.h"
 #include "post/post_logic.h"
@@ -100,13 +101,9 @@ void take_down(Mywin& w) {
     if (w.post_timer) w.post_timer->Stop();
     w.post_timer = nullptr;
     CommentLoads::withdraw(core::thread_pool, core::comments);
-    if (w.postpanel) {
-        wxWeakRef<wxWindow> gone(w.postpanel);
-        w.postpanel->Hide();
-        wxTheApp->CallAfter([gone] {
-            if (gone) gone->Destroy();
-        });
-    }
+    // Kept (hidden) until the screen after the next one shows, so the screen
+    // reader can still name the list that takes the focus from its tree.
+    retire_screen(w, w.postpanel);
     w.postpanel = nullptr;
     w.postinfo = nullptr;
     w.t1 = w.tt1 = nullptr;

@@ -1026,18 +1026,27 @@ std::shared_ptr<const Multireddit> Session::get_multireddit(const std::string& o
                                  "the multireddit " + name);
 }
 
-void Session::multireddit_add(const std::string& owner, const std::string& name, const std::string& subreddit) {
-    std::string model = "{\"name\":\"" + subreddit + "\"}";
-    // The model is JSON; the name is kept to characters valid in a subreddit name.
+namespace {
+
+// The model names the subreddit in JSON; the name is kept to characters
+// valid in a subreddit name so it can never change the JSON around it.
+std::string multireddit_model(const std::string& subreddit) {
     for (char c : subreddit)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
             throw BadRequest(400, "Bad Request", "not a subreddit name: " + subreddit);
+    return "{\"name\":\"" + subreddit + "\"}";
+}
+
+}  // namespace
+
+void Session::multireddit_add(const std::string& owner, const std::string& name, const std::string& subreddit) {
     request_raw("PUT", "/api/multi/user/" + enc(owner) + "/m/" + enc(name) + "/r/" + enc(subreddit), {},
-                {{"model", model}});
+                {{"model", multireddit_model(subreddit)}});
 }
 
 void Session::multireddit_remove(const std::string& owner, const std::string& name, const std::string& subreddit) {
-    request_raw("DELETE", "/api/multi/user/" + enc(owner) + "/m/" + enc(name) + "/r/" + enc(subreddit));
+    request_raw("DELETE", "/api/multi/user/" + enc(owner) + "/m/" + enc(name) + "/r/" + enc(subreddit), {},
+                {{"model", multireddit_model(subreddit)}});
 }
 
 }  // namespace reddit

@@ -43,7 +43,12 @@ void Mywin::learn_sounds() {
     hbox->Add(list, 1, flags, 5);
 
     auto* close = new wxButton(p, wxID_ANY, "Close.");
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { gohome(e); });
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+        // The screen is over; its panel may stay hidden a little longer for
+        // the screen reader, but nothing may play from its list any more.
+        soundslist = nullptr;
+        gohome(e);
+    });
     hbox->Add(close, 1, flags, 5);
 
     auto* vbox = new wxBoxSizer(wxVERTICAL);

@@ -298,6 +298,9 @@ void Mywin::savesettings() {
         core::show_dialog(kWriteFailed, "Uh oh!", core::INFO_BOX);
         return;
     }
+    // The panel is kept hidden a little longer for the screen reader; the
+    // screen is over now, so no key or timer may act on its controls.
+    program_screen.reset();
     gohome();
 }
 

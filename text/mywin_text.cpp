@@ -45,6 +45,15 @@ bool post_list_focused(W& w, long& row) {
 }
 
 template <class W>
+bool message_screen_shown(W& w) {
+    if constexpr (requires { w.messagepanel; }) {
+        return w.messagepanel != nullptr;
+    } else {
+        return false;
+    }
+}
+
+template <class W>
 void hide_message_screen(W& w) {
     if constexpr (requires { w.messagepanel->Hide(); }) {
         if (w.messagepanel) w.messagepanel->Hide();
@@ -122,7 +131,9 @@ void Mywin::openlink(const std::string& link) {
     }
     auto show = [this](const std::shared_ptr<const reddit::Submission>& p) -> bool {
         if (!p) return false;
-        if (actual == 2) {
+        // A link followed from a view that is neither the post screen nor
+        // the message screen has no screen to replace: the browser opens it.
+        if (actual == 2 && message_screen_shown(*this)) {
             hide_message_screen(*this);
         } else if (postpanel) {
             // The post shown now stays on the post history; its screen goes
@@ -135,6 +146,8 @@ void Mywin::openlink(const std::string& link) {
                 if (gone) gone->Destroy();
             });
             postpanel = nullptr;
+        } else {
+            return false;
         }
         post = p;
         view_thread(actual);
@@ -172,18 +185,8 @@ void Mywin::commentviews(platform::RowEvent& event) {
         return;
     }
     if (!ss.quick) {
-        text::QuickComments::Fetch fetch;
-        fetch.comments = [](const reddit::Submission& p) {
-            auto s = signed_in();
-            if (!s) throw std::runtime_error("not signed in");
-            return s->comments(p.id, core::g.comment_sort).comments;
-        };
-        fetch.more = [](const reddit::Submission& p, const reddit::MoreComments& more) {
-            auto s = signed_in();
-            if (!s) throw std::runtime_error("not signed in");
-            return s->more_comments(p.name, more, core::g.comment_sort).top;
-        };
-        ss.quick = std::make_unique<text::QuickComments>(*ss.scrolling, fetch, [this] { playmore.play(); });
+        ss.quick = std::make_unique<text::QuickComments>(*ss.scrolling, text::QuickComments::signed_in_fetch(),
+                                                     [this] { playmore.play(); });
     }
     wxKeyEvent key = event.GetKeyEvent();
     text::quick_comments_key(*ss.quick, key);

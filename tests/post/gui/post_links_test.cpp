@@ -54,3 +54,15 @@ TEST_F(PostGuiTest, AShareLinkInABodyOpensItsPostInPlace) {
     EXPECT_EQ(win->posthistory.size(), 2u) << "the post it was on waits on the history";
     EXPECT_EQ(win->actual, 0);
 }
+
+TEST_F(PostGuiTest, APostLinkWithNoPostScreenToReplaceGoesToTheBrowser) {
+    open_window();
+    auto p = session->submission(server->world().big_post_id()).fetch();
+    auto& shell = platform::install_recording_shell();
+    const std::string link = "https://www.reddit.com" + p->permalink;
+    win->openlink(link);
+    ASSERT_TRUE(guitest::pump_until([&] { return !shell.links().empty(); }));
+    EXPECT_EQ(shell.links().front(), link);
+    EXPECT_EQ(win->postpanel, nullptr);
+    EXPECT_TRUE(home->IsShown());
+}

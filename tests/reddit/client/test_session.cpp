@@ -380,6 +380,9 @@ TEST(Session, ActionsSendTheirRequests) {
     EXPECT_EQ(e.f.last_request().method, "PUT");
     EXPECT_EQ(e.f.last_request().path, "/api/multi/user/me_user/m/QuelmoForRedditFeed/r/quelmo4reddit");
     EXPECT_EQ(e.f.last_request().form_param("model"), R"({"name":"quelmo4reddit"})");
+    e.s->multireddit_remove("me_user", "QuelmoForRedditFeed", "quelmo4reddit");
+    EXPECT_EQ(e.f.last_request().method, "DELETE");
+    EXPECT_EQ(e.f.last_request().form_param("model"), R"({"name":"quelmo4reddit"})");
     e.s->update_preferences(R"({"over_18":false})");
     EXPECT_EQ(e.f.last_request().method, "PATCH");
     EXPECT_EQ(e.f.last_request().body, R"({"over_18":false})");
