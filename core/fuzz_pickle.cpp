@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     try {
-        if (!(pickle::loads(pickle::dumps(value)) == value)) std::abort();
+        // Compared as written bytes: a float NaN is never equal to itself.
+        const auto written = pickle::dumps(value);
+        if (pickle::dumps(pickle::loads(written)) != written) std::abort();
     } catch (...) {
         std::abort();
     }
