@@ -19,7 +19,6 @@ const char* kind_name(FailureKind k) {
     case FailureKind::TooManyRequests: return "TooManyRequests";
     case FailureKind::UriTooLong: return "UriTooLong";
     case FailureKind::UnavailableForLegalReasons: return "UnavailableForLegalReasons";
-    case FailureKind::Certificate: return "Certificate";
     case FailureKind::ApiError: return "ApiError";
     }
     return "ClientError";
@@ -113,7 +112,6 @@ Failure::Failure(FailureKind kind, int status, std::string reason, const std::st
     QUELMO_CASE(TooManyRequests)
     QUELMO_CASE(UriTooLong)
     QUELMO_CASE(UnavailableForLegalReasons)
-    QUELMO_CASE(Certificate)
     QUELMO_CASE(ApiError)
 #undef QUELMO_CASE
     }

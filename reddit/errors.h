@@ -24,7 +24,6 @@ enum class FailureKind {
     TooManyRequests,             // 429
     UriTooLong,                  // 414
     UnavailableForLegalReasons,  // 451
-    Certificate,                 // kept for its name only: a TLS failure is a RequestFailed (class Certificate below)
     ApiError,                    // the API's own error list ({"json": {"errors": [...]}}) in a 2xx answer
 };
 

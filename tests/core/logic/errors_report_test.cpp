@@ -66,7 +66,6 @@ TEST_F(SendError2, TextPerFailureKind) {
         {FailureKind::TooManyRequests, "There are too many things going on. Try again later.", false},
         {FailureKind::UriTooLong, "The URL is too long. Somehow.", true},
         {FailureKind::UnavailableForLegalReasons, "Unavailable for legal reasons.", false},
-        {FailureKind::Certificate, "Unknown", true},
         {FailureKind::ApiError, "Unknown", true},
     };
     for (const auto& c : cases) {
