@@ -486,6 +486,12 @@ def run(name, scenario, argv):
         raise KeyboardInterrupt(f"stopped by signal {signum}")
 
     signal.signal(signal.SIGTERM, stopped)
+    # One screen reader at a time on this machine, whoever started it: a
+    # second Orca replaces the first. The wait for another run's turn is not
+    # counted in this scenario's time.
+    import fcntl
+    lock = open(os.path.join(tempfile.gettempdir(), "quelmo-orca.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     signal.alarm(args.seconds)
     session = Session(name, args.build, args.source)
     try:

@@ -8,6 +8,8 @@ steps depend on each other, so the first step that fails ends it, and the
 report names every step and shows all that was spoken.
 """
 import html
+import importlib.util
+import os
 import re
 import sys
 
@@ -227,6 +229,16 @@ def settings(s):
 
 
 SCENARIOS = {"accounts": accounts, "signin": signin, "post": post, "settings": settings}
+
+# Each screen's own scenario lives in scenarios_<name>.py beside this file,
+# with a function run(s); CMake adds it as the test orca.<name>.
+for _file in sorted(os.listdir(harness.HERE)):
+    if _file.startswith("scenarios_") and _file.endswith(".py"):
+        _name = _file[len("scenarios_"):-3]
+        _spec = importlib.util.spec_from_file_location(_file[:-3], os.path.join(harness.HERE, _file))
+        _module = importlib.util.module_from_spec(_spec)
+        _spec.loader.exec_module(_module)
+        SCENARIOS[_name] = _module.run
 
 if __name__ == "__main__":
     harness.relaunch_in_own_bus()

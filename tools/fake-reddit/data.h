@@ -205,6 +205,18 @@ public:
     // GET /r/{sub}/api/widgets: the top bar and side bar items.
     std::optional<std::string> widgets(const std::string& sub);
 
+    // ---- comment interaction: reports, deletes, refresh (defined in data_comments.cpp)
+
+    // ---- media and text recognition (defined in data_media.cpp)
+
+    // ---- web preferences and per-subreddit options (defined in data_prefs.cpp)
+
+    // ---- editors: comments, messages, redditor search (defined in data_compose.cpp)
+
+    // ---- subreddit and redditor lookups, profiles, friends (defined in data_people.cpp)
+
+    // ---- search dialog and list side screens (defined in data_search.cpp)
+
     // Ids useful to tests and to the program's help text.
     std::string big_post_id() const { return big_post_id_; }
     std::vector<std::string> subreddit_names() const;
@@ -270,6 +282,18 @@ private:
     std::vector<std::string> saved_order_;
     std::set<std::string> hidden_;
     std::map<std::string, std::string> prefs_;  // key -> JSON value text
+    // ---- state of the comments area
+
+    // ---- state of the media area
+
+    // ---- state of the prefs area
+
+    // ---- state of the compose area
+
+    // ---- state of the people area
+
+    // ---- state of the search area
+
     std::string big_post_id_;
     int next_post_number_ = 0;
     int next_message_number_ = 0;

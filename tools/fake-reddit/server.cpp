@@ -12,6 +12,7 @@
 #include <set>
 
 #include "tools/fake-reddit/data.h"
+#include "tools/fake-reddit/routes.h"
 
 namespace fake_reddit {
 
@@ -506,6 +507,15 @@ void Server::State::install_api() {
         return u ? json(*u) : not_found();
     });
     api("GET", "/api/live/by_id/{ids}", [&w](const Request& r) { return json(w.live_by_ids(split(r.path_params.at("ids"), ','))); });
+
+    Routes areas{w, me, [this](const std::string& method, const std::string& path,
+                               std::function<Response(const Request&)> fn) { api(method, path, std::move(fn)); }};
+    install_routes_comments(areas);
+    install_routes_media(areas);
+    install_routes_prefs(areas);
+    install_routes_compose(areas);
+    install_routes_people(areas);
+    install_routes_search(areas);
 }
 
 // ---------------------------------------------------------------- Server

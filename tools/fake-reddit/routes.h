@@ -1,0 +1,30 @@
+// The API routes of one area of the fake Reddit, each area in its own file
+// (routes_<area>.cpp) so areas grow apart. Every route is an API route: the
+// bearer token is checked before it runs and rate-limit headers are added.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tools/fake-reddit/fixture.h"
+
+namespace fake_reddit {
+
+class World;
+
+struct Routes {
+    World& world;
+    std::string me;  // the signed-in user's name
+    std::function<void(const std::string& method, const std::string& path,
+                       std::function<Response(const Request&)> fn)>
+        api;
+};
+
+void install_routes_comments(Routes& r);  // comment interaction: reports, deletes, refresh
+void install_routes_media(Routes& r);  // media and text recognition
+void install_routes_prefs(Routes& r);  // web preferences and per-subreddit options
+void install_routes_compose(Routes& r);  // editors: comments, messages, redditor search
+void install_routes_people(Routes& r);  // subreddit and redditor lookups, profiles, friends
+void install_routes_search(Routes& r);  // search dialog and list side screens
+
+}  // namespace fake_reddit
