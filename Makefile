@@ -78,6 +78,8 @@ fuzz: deps
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@# The window benchmarks, on a private X server.
+	@for b in $(BUILD)/tests/*/bench/bench_*; do [ -x "$$b" ] && xvfb-run -a "$$b"; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

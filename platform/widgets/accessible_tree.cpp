@@ -1,6 +1,7 @@
 #include "platform/widgets/accessible_tree.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/widgets/accessible_name.h"
@@ -21,14 +22,24 @@ struct Node {
     // none, so the native view draws an expander; never seen through the API.
     std::unique_ptr<Node> placeholder;
     bool is_placeholder = false;
+    // The node's place among its parent's children, kept by every change of
+    // that list, so paths and siblings are found without scanning siblings.
+    std::size_t index = 0;
+    // Made when a handler must learn whether the node still exists after
+    // code that may delete rows ran: it expires with the node.
+    std::shared_ptr<char> alive;
 
-    long position() const {
-        if (!parent) return -1;
-        for (size_t i = 0; i < parent->children.size(); ++i)
-            if (parent->children[i].get() == this) return static_cast<long>(i);
-        return -1;
+    long position() const { return parent && !is_placeholder ? static_cast<long>(index) : -1; }
+    std::weak_ptr<char> watch() {
+        if (!alive) alive = std::make_shared<char>(0);
+        return alive;
     }
 };
+
+// Renumbers the children of `p` from `from` on, after an insert or erase there.
+void renumber(Node* p, std::size_t from) {
+    for (std::size_t i = from; i < p->children.size(); ++i) p->children[i]->index = i;
+}
 
 class TreeModel : public wxDataViewModel {
 public:
@@ -107,13 +118,6 @@ struct AccessibleTree::Impl {
         std::unique_ptr<Node> gone = std::move(n->placeholder);
         model->ItemDeleted(model->item(n), model->item(gone.get()));
     }
-    // Whether the node is still in the tree (a handler may have deleted it).
-    bool contains(const Node* target) const { return contains(&model->root, target); }
-    static bool contains(const Node* from, const Node* target) {
-        for (const auto& c : from->children)
-            if (c.get() == target || contains(c.get(), target)) return true;
-        return false;
-    }
     Node* node_at(const std::vector<int>& path) const {
         Node* n = &model->root;
         for (int i : path) {
@@ -171,6 +175,8 @@ AccessibleTree::AccessibleTree(wxWindow* parent, const std::string& label, wxWin
         ev.SetItem(e.GetItem());
         const bool needs = e.GetItem().IsOk() && n->has_children_flag && n->children.empty() &&
                            !n->children_requested;
+        // A handler may delete rows, this one too: its watch tells.
+        const std::weak_ptr<char> alive = needs ? n->watch() : std::weak_ptr<char>();
         if (needs) {
             // The children the screen adds now take the placeholder's place;
             // the native view builds the branch from them once this returns.
@@ -180,13 +186,14 @@ AccessibleTree::AccessibleTree(wxWindow* parent, const std::string& label, wxWin
             ev.SetNeedsChildren(true);
         }
         GetEventHandler()->ProcessEvent(ev);
-        if (needs && impl_->contains(n) && n->children.empty()) {
+        if (needs && !alive.expired() && n->children.empty()) {
             // Nothing came: the row is a leaf after all.
             n->has_children_flag = false;
             const wxDataViewItem item = e.GetItem();
-            CallAfter([this, item] {
+            CallAfter([this, item, alive] {
+                if (alive.expired()) return;
                 Node* node = impl_->model->node(item);
-                if (!impl_->contains(node) || !node->children.empty()) return;
+                if (!node->children.empty()) return;
                 const auto path = impl_->path_of(node);
                 detail::native_has_child_toggled(this, path.data(), static_cast<int>(path.size()));
             });
@@ -299,6 +306,7 @@ wxDataViewItem AccessibleTree::InsertItem(const wxDataViewItem& parent, size_t p
     detail::QuietGuard quiet(impl_->quiet);
     impl_->remove_placeholder(p);
     p->children.insert(p->children.begin() + static_cast<long>(pos), std::move(n));
+    renumber(p, pos);
     m.ItemAdded(parent, m.item(raw));
     if (was_leaf) {
         const auto path = impl_->path_of(p);
@@ -319,6 +327,7 @@ std::vector<wxDataViewItem> AccessibleTree::AppendItems(const wxDataViewItem& pa
     for (auto& d : data) {
         auto n = std::make_unique<Node>();
         n->parent = &m.root;
+        n->index = m.root.children.size();
         n->data = std::move(d);
         added.push_back(m.item(n.get()));
         m.root.children.push_back(std::move(n));
@@ -334,10 +343,11 @@ void AccessibleTree::Delete(const wxDataViewItem& item) {
     Node* n = m.node(item);
     Node* p = n->parent;
     const long pos = n->position();
-    if (pos < 0) return;
+    if (pos < 0 || p->children[static_cast<std::size_t>(pos)].get() != n) return;
     // Keep the node alive until the native view has dropped it.
     std::unique_ptr<Node> gone = std::move(p->children[pos]);
     p->children.erase(p->children.begin() + pos);
+    renumber(p, static_cast<std::size_t>(pos));
     detail::QuietGuard quiet(impl_->quiet);
     m.ItemDeleted(m.item(p), item);
     if (p != &m.root && p->children.empty()) {
