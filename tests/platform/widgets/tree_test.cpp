@@ -237,3 +237,36 @@ TEST_F(TreeTest, NamerIsAskedAfreshAndChangesReachTheScreenReader) {
 }
 
 }  // namespace
+
+TEST_F(TreeTest, PlacesFollowInsertsAndDeletesAndAnExpandingRowMayBeDeleted) {
+    const auto root = tree->GetRootItem();
+    std::vector<wxDataViewItem> rows;
+    for (const char* name : {"a", "b", "c", "d"}) rows.push_back(add(root, name, "x"));
+    const auto mid = tree->InsertItem(root, 2, std::make_shared<Comment>(Comment{"m", "x"}));
+    std::vector<long> places;
+    for (auto r = tree->GetFirstChild(root); r.IsOk(); r = tree->GetNextSibling(r)) places.push_back(tree->GetItemPosition(r));
+    EXPECT_EQ(places, (std::vector<long>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(tree->GetItemPosition(mid), 2);
+    EXPECT_EQ(tree->GetItemPosition(rows[3]), 4);
+    tree->Delete(rows[1]);
+    EXPECT_EQ(tree->GetItemPosition(mid), 1);
+    EXPECT_EQ(tree->GetPrevSibling(mid), rows[0]);
+    EXPECT_EQ(tree->GetNextSibling(mid), rows[2]);
+    EXPECT_EQ(tree->GetItemPosition(rows[3]), 3);
+
+    // A row whose load brought nothing may be gone before the tree turns it
+    // into a leaf (the screen was reloaded meanwhile): nothing touches it.
+    tree->SetItemHasChildren(rows[2]);
+    bool asked = false;
+    tree->Bind(platform::EVT_ROW_EXPANDING, [&](RowEvent& e) {
+        if (e.NeedsChildren()) asked = true;
+    });
+    show(tree);
+    tree->Expand(rows[2]);
+    EXPECT_TRUE(asked);
+    tree->Delete(rows[2]);
+    guitest::pump();
+    EXPECT_EQ(tree->GetChildrenCount(root), 3u);
+    EXPECT_EQ(tree->GetLastChild(root), rows[3]);
+    EXPECT_EQ(tree->GetItemPosition(rows[3]), 2);
+}
