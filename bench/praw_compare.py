@@ -9,10 +9,13 @@ build"), and fetched over loopback HTTP from `fake-reddit --cassette`.
 With --memory it also loads the 10,000-comment thread of the generated fake
 Reddit with PRAW (every "load more" expanded) and reports the memory it holds.
 
-bench_reddit is run in the same invocation (unless --no-cpp), so the ratios
-printed at the end come from one run on one machine.
+The two sides are interleaved round by round (PRAW's work, then one short
+bench_reddit run), so both meet the same load; the ratios compare median
+with median and best with best over the same rounds, and simdjson's own DOM
+parse of the same bytes is printed beside them as the floor (unless
+--no-cpp, which times PRAW alone).
 
-usage: bench/praw_compare.py --build BUILD_DIR [--cassettes DIR] [--repeat N] [--memory]
+usage: bench/praw_compare.py --build BUILD_DIR [--cassettes DIR] [--rounds N] [--memory]
 """
 
 import argparse
@@ -40,16 +43,6 @@ def cassette_bodies(directory):
         stream = json.load(f)["interactions"]
     listing = max((i["response"]["body"]["string"] for i in stream if i["request"]["method"] == "GET"), key=len)
     return page, listing
-
-
-def best_ms(fn, repeat):
-    times = []
-    for _ in range(repeat):
-        gc.collect()
-        start = time.perf_counter()
-        fn()
-        times.append((time.perf_counter() - start) * 1000.0)
-    return min(times), statistics.median(times)
 
 
 def start_fake(binary, args):
@@ -87,18 +80,35 @@ def rss_bytes():
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-def run_cpp(build, repeat):
+ROUND_BENCHMARKS = ["BM_ParseCommentPage", "BM_ParseListing100", "BM_CommentPageOverLoopback",
+                    "BM_ListingOverLoopback", "BM_SimdjsonDomPage", "BM_SimdjsonDomListing"]
+
+
+def run_cpp(build, names, min_time):
+    """One bench_reddit run of the named benchmarks: name -> its JSON result."""
     binary = os.path.join(build, "bench", "bench_reddit")
     out = subprocess.run(
-        [binary, "--benchmark_format=json", "--benchmark_repetitions=%d" % max(repeat // 4, 3),
-         "--benchmark_report_aggregates_only=true"],
+        [binary, "--benchmark_format=json", "--benchmark_filter=^(%s)$" % "|".join(names),
+         "--benchmark_min_time=%g" % min_time],
         check=True, capture_output=True, text=True).stdout
-    results = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name", "median") == "median":
-            name = b.get("run_name", b["name"])
-            results[name.split("/")[0]] = b
-    return results
+    return {b.get("run_name", b["name"]).split("/")[0]: b for b in json.loads(out)["benchmarks"]}
+
+
+def ms_of(b):
+    factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * factor
+
+
+def round_ms(fn, runs=3):
+    """PRAW's figure for one round: the median of a few runs, as a round of
+    bench_reddit reports the mean of its iterations."""
+    times = []
+    for _ in range(runs):
+        gc.collect()
+        start = time.perf_counter()
+        fn()
+        times.append((time.perf_counter() - start) * 1000.0)
+    return statistics.median(times)
 
 
 def main():
@@ -107,24 +117,21 @@ def main():
     ap.add_argument("--build", required=True, help="build folder with bench/bench_reddit and tools/fake-reddit/fake-reddit")
     ap.add_argument("--cassettes", default=os.environ.get(
         "QUELMO_CASSETTES", os.path.join(here, "..", "..", "shared", "fixtures", "reddit-cassettes")))
-    ap.add_argument("--repeat", type=int, default=20)
+    ap.add_argument("--rounds", type=int, default=15, help="rounds; each times both sides once")
     ap.add_argument("--memory", action="store_true", help="also load the 10,000-comment thread with PRAW")
     ap.add_argument("--no-cpp", action="store_true", help="do not run bench_reddit")
     args = ap.parse_args()
 
     fake = os.path.join(args.build, "tools", "fake-reddit", "fake-reddit")
     page, listing = cassette_bodies(args.cassettes)
-    print("PRAW %s; comment page %d bytes, listing %d bytes" % (praw.__version__, len(page), len(listing)))
+    print("PRAW %s; comment page %d bytes, listing %d bytes; %d interleaved rounds" % (
+        praw.__version__, len(page), len(listing), args.rounds))
 
-    # Parse and build from memory, as the anchor figures were taken.
-    reddit = reddit_for("http://127.0.0.1:9", "unused")
-    objector = reddit._objector
-    praw_page = best_ms(lambda: objector.objectify(json.loads(page)), args.repeat)
-    praw_listing = best_ms(lambda: objector.objectify(json.loads(listing)), args.repeat)
-
-    # The same answers over loopback HTTP.
+    objector = reddit_for("http://127.0.0.1:9", "unused")._objector
     proc, url, _ = start_fake(fake, ["--cassette", os.path.join(args.cassettes, PAGE_CASSETTE),
                                      "--cassette", os.path.join(args.cassettes, LISTING_CASSETTE)])
+    praw_side = {"page": [], "listing": [], "page_http": [], "listing_http": []}
+    ours = {name: [] for name in ROUND_BENCHMARKS}
     try:
         reddit = reddit_for(url, "cassette-refresh")
 
@@ -138,8 +145,17 @@ def main():
             return len(list(reddit.subreddit("all").new(limit=100)))
 
         fetch_page()  # the first request also fetches the token
-        praw_page_http = best_ms(fetch_page, args.repeat)
-        praw_listing_http = best_ms(fetch_listing, args.repeat)
+        # Round by round, one side then the other, so both meet the same
+        # load on this shared machine.
+        for _ in range(args.rounds):
+            praw_side["page"].append(round_ms(lambda: objector.objectify(json.loads(page))))
+            praw_side["listing"].append(round_ms(lambda: objector.objectify(json.loads(listing))))
+            praw_side["page_http"].append(round_ms(fetch_page))
+            praw_side["listing_http"].append(round_ms(fetch_listing))
+            if not args.no_cpp:
+                for name, b in run_cpp(args.build, ROUND_BENCHMARKS, 0.1).items():
+                    if name in ours and not b.get("error_occurred"):
+                        ours[name].append(ms_of(b))
     finally:
         proc.terminate()
         proc.wait()
@@ -163,40 +179,49 @@ def main():
             proc.terminate()
             proc.wait()
 
-    print()
-    print("PRAW, best / median of %d:" % args.repeat)
-    print("  comment page, parse and build   %7.2f / %7.2f ms" % praw_page)
-    print("  100-post listing, parse+build   %7.2f / %7.2f ms" % praw_listing)
-    print("  comment page over loopback      %7.2f / %7.2f ms" % praw_page_http)
-    print("  100-post listing over loopback  %7.2f / %7.2f ms" % praw_listing_http)
-    if praw_memory:
-        print("  10,000-comment forest: %d comments, RSS grew by %.1f MB" % (praw_memory[0], praw_memory[1] / 1e6))
+    def med(v):
+        return statistics.median(v) if v else float("nan")
 
+    print()
     if args.no_cpp:
+        print("PRAW, median / best of %d rounds:" % args.rounds)
+        for label, key in [("comment page, parse and build", "page"), ("100-post listing, parse+build", "listing"),
+                           ("comment page over loopback", "page_http"), ("100-post listing over loopback", "listing_http")]:
+            print("  %-31s %7.2f / %7.2f ms" % (label, med(praw_side[key]), min(praw_side[key])))
         return
-    cpp = run_cpp(args.build, args.repeat)
 
-    def ms(name):
-        b = cpp[name]
-        factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        return b["real_time"] * factor
-
+    print("Median against median and best against best, over the same rounds (ms):")
+    print("  %-31s %9s %9s %8s   %9s %9s %8s   %s" % ("work", "PRAW med", "ours med", "ratio", "PRAW min", "ours min",
+                                                    "ratio", "goal"))
+    rows = [("comment page, parse and build", "page", "BM_ParseCommentPage", 50),
+            ("100-post listing, parse+build", "listing", "BM_ParseListing100", 30),
+            ("comment page over loopback", "page_http", "BM_CommentPageOverLoopback", None),
+            ("100-post listing over loopback", "listing_http", "BM_ListingOverLoopback", None)]
+    for label, key, name, target in rows:
+        p, o = praw_side[key], ours[name]
+        if not o:
+            print("  %-31s (no figure from bench_reddit)" % label)
+            continue
+        r_med, r_min = med(p) / med(o), min(p) / min(o)
+        goal = ">= %dx: %s" % (target, "met" if r_med >= target else "NOT met") if target else ""
+        print("  %-31s %9.3f %9.3f %7.1fx   %9.3f %9.3f %7.1fx   %s" % (label, med(p), med(o), r_med, min(p), min(o),
+                                                                       r_min, goal))
     print()
-    print("bench_reddit (median), and PRAW's best over it:")
-    rows = [("comment page, parse and build", "BM_ParseCommentPage", praw_page[0], 50),
-            ("100-post listing, parse+build", "BM_ParseListing100", praw_listing[0], 30),
-            ("comment page over loopback", "BM_CommentPageOverLoopback", praw_page_http[0], None),
-            ("100-post listing over loopback", "BM_ListingOverLoopback", praw_listing_http[0], None)]
-    for label, name, praw_ms, target in rows:
-        ours = ms(name)
-        ratio = praw_ms / ours if ours > 0 else float("inf")
-        goal = "  (target >= %dx: %s)" % (target, "met" if ratio >= target else "NOT met") if target else ""
-        print("  %-31s %7.3f ms   %6.1fx faster%s" % (label, ours, ratio, goal))
-    forest = cpp.get("BM_ParseWholeForest")
-    if forest:
-        print("  whole forest (%d answers, %.2f MB) %7.3f ms" % (forest["answers"], forest["json_bytes"] / 1e6, ms("BM_ParseWholeForest")))
-    mem = cpp.get("BM_ForestMemory10k")
-    if mem:
+    print("The floor: simdjson's own DOM parse of the same bytes (median), and ours over it:")
+    for label, ours_name, floor_name in [("comment page", "BM_ParseCommentPage", "BM_SimdjsonDomPage"),
+                                         ("100-post listing", "BM_ParseListing100", "BM_SimdjsonDomListing")]:
+        if ours[floor_name] and ours[ours_name]:
+            ratio = med(ours[ours_name]) / med(ours[floor_name])
+            print("  %-31s %7.3f ms   ours %.2fx of it (goal <= 1.5x: %s)" % (
+                label, med(ours[floor_name]), ratio, "met" if ratio <= 1.5 else "NOT met"))
+
+    rest = run_cpp(args.build, ["BM_ParseWholeForest", "BM_ForestMemory10k"], 0.5)
+    forest = rest.get("BM_ParseWholeForest")
+    if forest and not forest.get("error_occurred"):
+        print("  whole forest (%d answers, %.2f MB) %7.3f ms" % (forest["answers"], forest["json_bytes"] / 1e6,
+                                                              ms_of(forest)))
+    mem = rest.get("BM_ForestMemory10k")
+    if mem and not mem.get("error_occurred"):
         print("  10,000-comment forest holds %.1f MB for %.1f MB of JSON: %.2fx (target < 3x: %s)" % (
             mem["held_MB"], mem["json_MB"], mem["held_per_json"], "met" if mem["held_per_json"] < 3 else "NOT met"))
         if praw_memory:

@@ -4,10 +4,13 @@
 //   answers, 2 MB in all), without a network;
 // - parsing a real 100-post listing;
 // - the same page and listing fetched over loopback HTTP from a fake server;
-// - the memory a loaded 10,000-comment forest holds, against its JSON size.
+// - the memory a loaded 10,000-comment forest holds, against its JSON size;
+// - simdjson's own DOM parse of the page and the listing: the floor any
+//   parser that reads every byte stands on.
 // praw_compare.py times the same work with PRAW; README.md has the figures.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <simdjson.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +133,32 @@ void BM_ParseListing100(benchmark::State& state) {
     state.counters["json_bytes"] = static_cast<double>(r.listing.size());
 }
 BENCHMARK(BM_ParseListing100)->Unit(benchmark::kMillisecond);
+
+// simdjson's DOM parse of the same bytes, copied into its padded buffer as
+// a parse of an answer must: no objects are built.
+void simdjson_floor(benchmark::State& state, const std::string& json) {
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        if (parser.parse(json).get(doc)) return state.SkipWithError("simdjson refused the answer");
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+}
+
+void BM_SimdjsonDomPage(benchmark::State& state) {
+    const Recorded& r = recorded();
+    if (!r.ok) return state.SkipWithError("no cassettes");
+    simdjson_floor(state, r.page);
+}
+BENCHMARK(BM_SimdjsonDomPage)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonDomListing(benchmark::State& state) {
+    const Recorded& r = recorded();
+    if (!r.ok) return state.SkipWithError("no cassettes");
+    simdjson_floor(state, r.listing);
+}
+BENCHMARK(BM_SimdjsonDomListing)->Unit(benchmark::kMillisecond);
 
 // The same two answers fetched over loopback HTTP, as the program gets them.
 void BM_CommentPageOverLoopback(benchmark::State& state) {
