@@ -32,4 +32,12 @@ using SendMessage = std::function<void(const std::string& to, const std::string&
 // empty, is written into the recipient field at the start.
 void new_message(wxWindow* parent, SendMessage send = nullptr, const std::string& author = "");
 
+// Tests of the screens that open the editors answer for them instead of a
+// modal dialog; an empty function opens the dialogs again.
+using CommentHook = std::function<reddit::ThingPtr(const std::string& prompt, const std::string& original,
+                                                   const SendComment& send, const std::string& default_value)>;
+void set_comment_hook(CommentHook hook);
+using MessageHook = std::function<void(const SendMessage& send, const std::string& author)>;
+void set_message_hook(MessageHook hook);
+
 }  // namespace compose

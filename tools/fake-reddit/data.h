@@ -206,16 +206,80 @@ public:
     std::optional<std::string> widgets(const std::string& sub);
 
     // ---- comment interaction: reports, deletes, refresh (defined in data_comments.cpp)
+    // POST /api/report: false when the item does not exist.
+    bool report(const std::string& fullname, const std::string& reason);
+    // The reports received, [fullname, reason], in order.
+    std::vector<std::pair<std::string, std::string>> reports() const;
 
     // ---- media and text recognition (defined in data_media.cpp)
+    // The picture of a printed notice (a BMP of kNoticeWidth by
+    // kNoticeHeight), and the words printed on it.
+    static constexpr int kNoticeWidth = 120;
+    static constexpr int kNoticeHeight = 40;
+    static std::string notice_picture();
+    static std::string notice_words();
+    // Adds, once, an image post in r/QuelmoPictures whose picture is the
+    // notice served at `picture_url`; returns its id.
+    std::string add_picture_post(const std::string& picture_url);
+    std::string picture_post_id() const;
+    // The text-recognition service's answer to the bytes posted as "image":
+    // {"result": the notice's words} for a grey JPEG of the notice at twice
+    // its size, {"error": ...} without a result for anything else.
+    static std::string ocr_answer(const std::string& image);
 
     // ---- web preferences and per-subreddit options (defined in data_prefs.cpp)
 
     // ---- editors: comments, messages, redditor search (defined in data_compose.cpp)
+    // GET /users/search: the known redditors whose names hold `q` (any case),
+    // by name, a page of `query.limit` after `query.after`.
+    std::string users_search(const std::string& q, const ListingQuery& query);
+    // POST /api/compose as Reddit checks it: a recipient no redditor (nor
+    // "#subreddit" / "/r/subreddit") has is refused; `from_sr` sends in a
+    // subreddit's name. Returns the API's answer with its error list.
+    std::string compose_checked(const std::string& to, const std::string& subject, const std::string& text,
+                                const std::string& from_sr);
+    // The messages the user sent, oldest first: [to, subject, text, from_sr].
+    std::vector<std::vector<std::string>> sent_messages() const;
 
     // ---- subreddit and redditor lookups, profiles, friends (defined in data_people.cpp)
+    // GET /subreddits/{default,popular,premium,mine/moderator}: which = the
+    // last word ("default", "popular", "premium", "moderator").
+    std::string people_subreddits(const std::string& which, const ListingQuery& q);
+    // GET /api/recommend/sr/{names}: [{"sr_name": ...}] of other subreddits.
+    std::string people_recommend(const std::vector<std::string>& names);
+    // The name of a subreddit picked at random (GET /r/random redirects there).
+    std::string people_random_subreddit();
+    // POST /api/site_admin: the API's answer ({"json": {"errors": [...]}}).
+    std::string people_create_subreddit(const std::string& name, const std::string& title);
+    // GET /users/popular (profile subreddits) and /users/search (redditors).
+    std::string people_users_popular(const ListingQuery& q);
+    std::string people_users_search(const std::string& text, const ListingQuery& q);
+    // GET /user/{user}/about with the user's relations as they are now.
+    std::optional<std::string> people_user_about(const std::string& user);
+    // GET /api/v1/me with the profile title and description set here.
+    std::string people_me();
+    // The user's friends, trusted users and blocked users ("UserList").
+    std::string people_friends();
+    std::string people_trusted();
+    std::string people_blocked();
+    // false when no redditor has that name.
+    bool people_set_friend(const std::string& user, bool on);
+    bool people_set_trusted(const std::string& user, bool on);
+    bool people_set_blocked(const std::string& user, bool on);
+    // GET /api/v1/user/{user}/trophies and /user/{user}/moderated_subreddits.
+    std::optional<std::string> people_trophies(const std::string& user);
+    std::optional<std::string> people_moderated(const std::string& user);
+    // PATCH /api/v1/subreddit/update_settings of the user's profile
+    // subreddit; false when `sr` is not its fullname.
+    bool people_update_profile(const std::string& sr, const std::string& json_body);
+    std::string people_profile_fullname() const;
 
     // ---- search dialog and list side screens (defined in data_search.cpp)
+    // GET /r/{sub}/search with the query syntax "lucene": parts joined by
+    // " AND ", each a word to find in a post's title or text, or one of
+    // author:NAME, title:WORDS, selftext:WORDS, flair:"TEXT", nsfw:yes|no,
+    // self:yes|no. `sub` "all" searches every subreddit.
+    std::string search_posts(const std::string& sub, const std::string& query, const ListingQuery& q);
 
     // Ids useful to tests and to the program's help text.
     std::string big_post_id() const { return big_post_id_; }
@@ -283,14 +347,25 @@ private:
     std::set<std::string> hidden_;
     std::map<std::string, std::string> prefs_;  // key -> JSON value text
     // ---- state of the comments area
+    std::vector<std::pair<std::string, std::string>> reports_;
 
     // ---- state of the media area
+    std::string picture_post_id_;
 
     // ---- state of the prefs area
 
     // ---- state of the compose area
 
     // ---- state of the people area
+    bool people_known(const std::string& user) const;
+    void people_init();
+    bool people_ready_ = false;
+    std::vector<std::string> people_friends_;  // in the order they were added
+    std::vector<std::string> people_trusted_;
+    std::vector<std::string> people_blocked_;
+    std::string people_title_;
+    std::string people_description_;
+    int people_random_ = 0;
 
     // ---- state of the search area
 
