@@ -233,6 +233,11 @@ WidgetLink classify_widget_link(const std::string& raw) {
     return out;
 }
 
+std::string wiki_link_subreddit(const WidgetLink& link, const std::string& listed) {
+    if (link.kind != WidgetLink::Kind::Wiki) return {};
+    return link.subreddit.empty() ? listed : link.subreddit;
+}
+
 // -------------------------------------------------------------- rules
 
 std::string rules_html(const std::string& rules_json) {

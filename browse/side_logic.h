@@ -87,6 +87,9 @@ struct WidgetLink {
 // A Reddit wiki link (relative, or on a Reddit host, with "/wiki/" in its
 // path) opens the wiki; anything else the browser.
 WidgetLink classify_widget_link(const std::string& url);
+// The subreddit whose wiki a wiki link opens: the one the link names, else
+// the listed one (`listed`, empty when the list is no subreddit's).
+std::string wiki_link_subreddit(const WidgetLink& link, const std::string& listed);
 
 // -------------------------------------------------------------- rules
 inline const char* const kRulesUnavailable = "Unable to retrieve rules.";

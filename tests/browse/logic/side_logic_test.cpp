@@ -181,8 +181,12 @@ TEST(WidgetLinks, OnlyRedditWikiLinksOpenTheWiki) {
         if (c.wiki) {
             EXPECT_EQ(l.subreddit, c.subreddit) << c.url;
             EXPECT_EQ(l.page, c.page) << c.url;
+            // A link names the wiki it leads to; one without a subreddit
+            // stays in the listed one.
+            EXPECT_EQ(wiki_link_subreddit(l, "listed"), c.subreddit.empty() ? "listed" : c.subreddit) << c.url;
         } else {
             EXPECT_EQ(l.address, c.url);
+            EXPECT_EQ(wiki_link_subreddit(l, "listed"), "") << c.url;
         }
     }
 }
