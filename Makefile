@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+ASAN_GUI_BUILD ?= build-asan-gui
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 # The module folders, in build order (a folder without a CMakeLists.txt is skipped).
@@ -13,7 +14,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 # Lets ccache cache the objects built with precompiled wx and gtest headers.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: deps configure build run test test-gui test-asan test-tsan bench fuzz clean
+.PHONY: deps configure build run test test-gui test-asan test-asan-gui test-tsan bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -48,6 +49,20 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE gui
 
+# The window tests (and the program the AT-SPI tests drive) under
+# AddressSanitizer and UndefinedBehaviorSanitizer, on a private X server and
+# session bus; the Orca tests are left out. Memory the toolkit libraries
+# (GTK, GLib, fontconfig, the accessibility bridge...) keep until the process
+# ends is not reported (tests/lsan.supp lists those libraries' own
+# allocations); any other report fails the test.
+test-asan-gui: deps
+	@cmake -S . -B $(ASAN_GUI_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=ON \
+	  -DQUELMO_GUI=ON -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=$(MODULES)" >/dev/null
+	@cmake --build $(ASAN_GUI_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
+	  UBSAN_OPTIONS=print_stacktrace=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
+	  ctest --test-dir $(ASAN_GUI_BUILD) --output-on-failure -j $(JOBS) -L gui -LE orca
+
 # The same modules under ThreadSanitizer (a build of its own: it cannot share
 # a program with AddressSanitizer). Races inside the prebuilt third-party
 # libraries are suppressed in tests/tsan.supp; any other report fails the
@@ -80,6 +95,9 @@ bench: configure
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 	@# The window benchmarks, on a private X server.
 	@for b in $(BUILD)/tests/*/bench/bench_*; do [ -x "$$b" ] && xvfb-run -a "$$b"; done
+	@# Cold start against a bare wx program, in a session bus as a desktop has.
+	dbus-run-session -- xvfb-run -a $(BUILD)/bench/cold_start --program $(CURDIR)/$(BUILD)/core/quelmo \
+	  --bare $(CURDIR)/$(BUILD)/bench/bare_wx --workdir $(CURDIR)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(ASAN_GUI_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -16,7 +16,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -77,13 +80,26 @@ void on_stop_signal(int) {
     }
 }
 
-void play_logo() {
+// The start-up sound waits for the output that a worker opens while the
+// window comes up; the GUI thread does not wait for either.
+std::thread play_logo(std::shared_future<bool> audio_ready) {
     wxMemoryBuffer flac = wxBase64Decode(wxString::FromUTF8(g.logo.data(), g.logo.size()));
-    if (flac.IsEmpty()) return;
+    if (flac.IsEmpty()) return {};
     const auto* bytes = static_cast<const std::uint8_t*>(flac.GetData());
-    // Played from memory at a fixed half volume, whatever the volume setting.
-    platform::audio().play_memory(std::vector<std::uint8_t>(bytes, bytes + flac.GetDataLen()), 0.5);
+    std::vector<std::uint8_t> sound(bytes, bytes + flac.GetDataLen());
+    return std::thread([audio_ready, sound = std::move(sound)] {
+        // Played from memory at a fixed half volume, whatever the volume setting.
+        if (audio_ready.get()) platform::audio().play_memory(sound, 0.5);
+    });
 }
+
+// Joins a thread when start-up or the program ends, however it ends.
+struct Joined {
+    std::thread t;
+    ~Joined() {
+        if (t.joinable()) t.join();
+    }
+};
 
 int run(int argc, char** argv) {
     g.logo = logo_base64();
@@ -91,13 +107,23 @@ int run(int argc, char** argv) {
     g.prefs = read_prefs_table("prefs.json");
 
     platform::install_audio(platform::make_system_audio());
-    if (!platform::audio().open()) {
+    // Opening the output takes a good part of start-up (loading the mixer,
+    // the sound server's first answer): a worker does it while the window
+    // is made. A sound asked for meanwhile waits for it.
+    std::shared_future<bool> audio_ready = std::async(std::launch::async, [] {
+        const bool ok = platform::audio().open();
         // A machine without a sound device still gets a working program,
         // only without sounds.
-        std::fprintf(stderr, "quelmo: no audio output could be opened; sounds are off\n");
-    }
+        if (!ok) std::fprintf(stderr, "quelmo: no audio output could be opened; sounds are off\n");
+        return ok;
+    }).share();
     g.secret = build_client_secret();
     g.refresh.reset();
+
+    // The program draws nothing with OpenGL; without this GTK probes it at
+    // start and loads a software renderer that costs memory and time. A
+    // value the user set wins.
+    setenv("GDK_GL", "disable", 0);
 
     WxSession wx;
     wx.started = wxEntryStart(argc, argv);
@@ -120,7 +146,7 @@ int run(int argc, char** argv) {
         wxTheApp->ProcessIdle();
         return 0;
     }
-    play_logo();
+    Joined logo{play_logo(audio_ready)};
     if (start_update_check) start_update_check("Quelmo For Reddit", g.version);
     taskbar* icon = nullptr;
     if (wxTaskBarIcon::IsAvailable()) icon = new taskbar(g.cl);

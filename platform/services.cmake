@@ -13,7 +13,12 @@ add_library(quelmo_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/recorders.cpp)
 target_link_libraries(quelmo_platform
   PUBLIC Threads::Threads
-  PRIVATE deps::speechd deps::sdlmixer deps::sodium deps::hunspell)
+  PRIVATE deps::speechd deps::sodium deps::hunspell ${CMAKE_DL_LIBS})
+# SDL and SDL2_mixer are loaded when the sound output opens (see
+# services_audio.cpp): only their headers are used here.
+target_include_directories(quelmo_platform SYSTEM PRIVATE
+  $<TARGET_PROPERTY:PkgConfig::SDL2MIXER,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(quelmo_platform PRIVATE $<TARGET_PROPERTY:PkgConfig::SDL2MIXER,INTERFACE_COMPILE_OPTIONS>)
 # The publisher's signing key, a build setting; QUELMO_PUBLISHER_KEY in the
 # environment wins at run time.
 target_compile_definitions(quelmo_platform PRIVATE QUELMO_PUBLISHER_KEY="${QUELMO_PUBLISHER_KEY}")
