@@ -15,7 +15,23 @@
 
 #include <algorithm>
 
+#ifdef QUELMO_WITH_CHAT
+#include "chat/session_end.h"
+#endif
+
 void Mywin::endit(wxCloseEvent&) { endit(); }
+
+namespace {
+// The chat session belongs to the account that signed in to it: it ends,
+// threads joined, at logout and at exit, and the next account signs in to
+// chat itself.
+void end_chat() {
+#ifdef QUELMO_WITH_CHAT
+    chat::end_session(g.chatbot, g.chatchannels);
+    g.gtg = false;
+#endif
+}
+}  // namespace
 
 void Mywin::endit() {
     if (taskbar* icon = tray()) {
@@ -24,6 +40,7 @@ void Mywin::endit() {
         icon->Destroy();
     }
     core::break_thread = 1;
+    end_chat();
     saveaccount();
     Destroy();
     core::exit_process(1);
@@ -49,6 +66,7 @@ void Mywin::endit2() {
         });
     }
     core::break_thread = 1;
+    end_chat();
     // The settings of the logout reset list are set once the scheduler has
     // ended (handle_threads): until then a job of its last cycle may still
     // read them (the sound pack, the home list, the templates).
