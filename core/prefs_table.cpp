@@ -83,7 +83,8 @@ std::vector<PrefChoice> PrefRow::choices() const {
             }
             break;
         case Kind::List:
-            for (const auto& t : list) out.push_back({t, PrefValue{t}});
+            for (std::size_t i = 0; i < list.size(); ++i)
+                out.push_back({list[i], i < list_values.size() ? list_values[i] : PrefValue{list[i]}});
             break;
     }
     return out;
@@ -132,7 +133,16 @@ std::vector<PrefRow> parse_prefs_table(const std::string& json_text, const std::
             row.number = o.get<double>();
         } else if (o.is_array()) {
             row.kind = PrefRow::Kind::List;
-            for (const auto& e : o) row.list.push_back(element_text(e));
+            for (const auto& e : o) {
+                row.list.push_back(element_text(e));
+                PrefValue v;
+                if (e.is_boolean()) v = e.get<bool>();
+                else if (e.is_number_integer()) v = e.get<std::int64_t>();
+                else if (e.is_number()) v = e.get<double>();
+                else if (e.is_string()) v = e.get<std::string>();
+                else if (!e.is_null()) v = e.dump();
+                row.list_values.push_back(std::move(v));
+            }
         } else {
             throw TableError(where + " has options that are neither false, a number nor a list");
         }

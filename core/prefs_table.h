@@ -50,9 +50,13 @@ struct PrefRow {
     Kind kind = Kind::OnOff;
     double number = 0;                 // Kind::Number: N
     std::vector<std::string> list;     // Kind::List: the elements as text, in order
+    // Kind::List: the elements as the table holds them (a number stays a
+    // number, so the service gets the type it expects); null stays none, and
+    // anything else is its JSON text.
+    std::vector<PrefValue> list_values;
     // The choices offered, in order: OnOff -> "True" (true), "False" (false);
     // Number N -> the whole numbers k*N/10 with the fraction dropped, k = 1..10;
-    // List -> each element's text, sent unchanged as text.
+    // List -> each element's text, sent as the element itself.
     std::vector<PrefChoice> choices() const;
 };
 

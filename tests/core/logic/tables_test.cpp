@@ -31,9 +31,10 @@ TEST(PrefsTable, OptionsExpansion) {
     EXPECT_EQ(texts(rows[1]), (std::vector<std::string>{"2", "5", "7", "10", "12", "15", "17", "20", "22", "25"}));
     EXPECT_EQ(rows[1].choices()[2].value, PrefValue{std::int64_t{7}});
     EXPECT_EQ(texts(rows[2]), (std::vector<std::string>{"10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}));
-    // List elements are offered as text and sent unchanged as text.
+    // List elements are offered as text and sent as the table holds them.
     EXPECT_EQ(texts(rows[3]), (std::vector<std::string>{"on", "off", "3"}));
-    EXPECT_EQ(rows[3].choices()[2].value, PrefValue{std::string("3")});
+    EXPECT_EQ(rows[3].choices()[0].value, PrefValue{std::string("on")});
+    EXPECT_EQ(rows[3].choices()[2].value, PrefValue{std::int64_t{3}});
     EXPECT_EQ(texts(rows[4]), (std::vector<std::string>{"0", "1", "2", "2", "3", "4", "4", "5", "6", "7"}));
 }
 
