@@ -38,7 +38,14 @@ protected:
         return n;
     }
 
-    fake_reddit::Server server;
+    // The world's clock is moved by hand: with new items only every hour of
+    // wall-clock time, a slow run (a sanitizer build on a busy machine) sees
+    // no more items than the test makes.
+    fake_reddit::Server server{[] {
+        fake_reddit::ServerOptions o;
+        o.interval_seconds = 3600;
+        return o;
+    }()};
     std::shared_ptr<reddit::Session> session;
 };
 

@@ -51,7 +51,6 @@ TEST(Http, GetPostFormHeadersAndBasicAuth) {
 
 TEST(Http, MultipartFormCarriesFieldsAndFileBytes) {
     httplib::Server server;
-    std::string seen;
     server.Post("/upload", [&](const httplib::Request& r, httplib::Response& res) {
         std::string out = r.is_multipart_form_data() ? "m" : "-";
         out += r.has_file("note") && r.get_file_value("note").content == "hello" ? "f" : "-";
@@ -123,9 +122,10 @@ TEST(Http, NoAnswerIsAFailureOfTheRightKind) {
 }
 
 TEST(Http, StreamedGetDeliversMegabyteChunksAndCanBeCancelled) {
-    Fixture f;
+    // Before the fixture: its threads read it until the fixture has stopped.
     std::string big(2 * http::kChunkSize + 12345, 'x');
     for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + (i % 26));
+    Fixture f;
     f.route("GET", "/file", [&](const Request&) { return fake_reddit::text(200, big, "application/octet-stream"); });
     http::Request req;
     req.url = f.base_url() + "/file";

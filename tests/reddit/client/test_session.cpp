@@ -32,20 +32,19 @@ std::string listing_json(const std::vector<std::string>& items, const std::strin
     return s + "]}}";
 }
 
+// The fake server answers on its own threads, and the answer reaches the test
+// through a socket, which orders nothing for the memory model: what a handler
+// shares with the test is atomic or behind a lock, and declared before the
+// fixture, so that it outlives the server's threads. The requests a handler
+// saw are read back through the fixture's record, which has its own lock.
 struct Env {
-    Fixture f;
     std::atomic<int> tokens{0};
-    std::mutex m;
-    std::vector<Request> token_requests;
+    Fixture f;
     std::shared_ptr<Session> s;
     Settings st;
 
     Env() {
-        f.route("POST", "/api/v1/access_token", [this](const Request& r) {
-            {
-                std::lock_guard<std::mutex> lock(m);
-                token_requests.push_back(r);
-            }
+        f.route("POST", "/api/v1/access_token", [this](const Request&) {
             int n = ++tokens;
             return fake_reddit::json(200, R"({"access_token":"tok)" + std::to_string(n) +
                                               R"(","token_type":"bearer","expires_in":3600,"scope":"*"})");
@@ -95,11 +94,12 @@ TEST(Session, ListingPagesAcrossThreePagesWithTheHouseRules) {
     }
     EXPECT_EQ(e.tokens.load(), 1);
     // The token request: refresh grant, basic auth with the client's id and secret.
-    ASSERT_EQ(e.token_requests.size(), 1u);
-    EXPECT_EQ(e.token_requests[0].form_param("grant_type"), "refresh_token");
-    EXPECT_EQ(e.token_requests[0].form_param("refresh_token"), "refresh-secret-1");
-    EXPECT_EQ(e.token_requests[0].header("authorization"), "Basic Y2lkOnNlYw==");
-    EXPECT_EQ(e.token_requests[0].header("user-agent"), "test-agent/1.0");
+    const auto token_requests = e.f.requests("POST", "/api/v1/access_token");
+    ASSERT_EQ(token_requests.size(), 1u);
+    EXPECT_EQ(token_requests[0].form_param("grant_type"), "refresh_token");
+    EXPECT_EQ(token_requests[0].form_param("refresh_token"), "refresh-secret-1");
+    EXPECT_EQ(token_requests[0].header("authorization"), "Basic Y2lkOnNlYw==");
+    EXPECT_EQ(token_requests[0].header("user-agent"), "test-agent/1.0");
 
     // A limit stops early and asks only for what it still needs.
     e.f.clear_requests();
@@ -214,8 +214,8 @@ TEST(Session, EachStatusRaisesItsFailureKind) {
 }
 
 TEST(Session, AccessTokenIsRenewedOnceAfter401) {
-    Env e;
     std::atomic<int> calls{0};
+    Env e;
     e.f.route("GET", "/api/v1/me", [&](const Request& r) {
         ++calls;
         if (r.header("authorization") != "bearer tok2") return fake_reddit::json(401, R"({"message":"Unauthorized"})");
@@ -415,10 +415,10 @@ TEST(Session, PinnedPostsFollowTheRedirectUntilNotFound) {
 }
 
 TEST(Session, StreamYieldsEachNewItemOnceOldestFirstThenTheMarker) {
-    Env e;
     std::mutex m;
     std::vector<std::string> posts = {"1", "2", "3"};  // oldest first
     bool honour_before = true;
+    Env e;
     e.f.route("GET", "/r/test/new", [&](const Request& r) {
         std::lock_guard<std::mutex> lock(m);
         std::vector<std::string> out;
@@ -469,9 +469,9 @@ TEST(Session, StreamYieldsEachNewItemOnceOldestFirstThenTheMarker) {
 }
 
 TEST(Session, LiveStreamSkipsExistingUpdatesAndNamesItsThread) {
-    Env e;
     std::mutex m;
     std::vector<std::string> updates = {"u1"};
+    Env e;
     e.f.route("GET", "/live/th1", [&](const Request&) {
         std::lock_guard<std::mutex> lock(m);
         std::vector<std::string> out;
@@ -494,8 +494,8 @@ TEST(Session, LiveStreamSkipsExistingUpdatesAndNamesItsThread) {
 }
 
 TEST(Session, ManyThreadsShareOneSession) {
-    Env e;
     std::atomic<int> valid{1};
+    Env e;
     e.f.route("GET", "/r/{sub}/about", [&](const Request& r) {
         if (r.header("authorization") != "bearer tok" + std::to_string(valid.load()))
             return fake_reddit::json(401, R"({"message":"Unauthorized"})");

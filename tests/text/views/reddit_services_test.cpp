@@ -47,11 +47,17 @@ struct Server {
     ~Server() { platform::http::close_connections(); }
 };
 
+// The fake server answers on threads of its own: what its handlers saw is read
+// back from the fixture's record of requests, which has its own lock.
+std::vector<std::string> ids_asked(const fake_reddit::Fixture& f) {
+    std::vector<std::string> out;
+    for (const auto& r : f.requests("GET", "/api/info")) out.push_back(r.query_param("id"));
+    return out;
+}
+
 TEST(RedditServices, PostLinksAreLookedUpByFullname) {
     Server s;
-    std::vector<std::string> asked;
-    s.f.route("GET", "/api/info", [&](const Request& r) {
-        asked.push_back(r.query_param("id"));
+    s.f.route("GET", "/api/info", [](const Request& r) {
         if (r.query_param("id") == "t3_abc123") return fake_reddit::json(listing(post_json("abc123")));
         return fake_reddit::json(listing(""));
     });
@@ -65,7 +71,7 @@ TEST(RedditServices, PostLinksAreLookedUpByFullname) {
               text::LinkOpened::InProgram);
     EXPECT_EQ(shown, std::vector<std::string>{"abc123"});
     EXPECT_EQ(text::open_link("https://redd.it/zzz999", services), text::LinkOpened::InBrowser);
-    EXPECT_EQ(asked, (std::vector<std::string>{"t3_abc123", "t3_zzz999"}));
+    EXPECT_EQ(ids_asked(s.f), (std::vector<std::string>{"t3_abc123", "t3_zzz999"}));
     EXPECT_EQ(shell.links(), std::vector<std::string>{"https://redd.it/zzz999"});
 
     // A failing service still ends in the browser.
@@ -75,9 +81,7 @@ TEST(RedditServices, PostLinksAreLookedUpByFullname) {
 
 TEST(RedditServices, QuickCommentsReadThePostsComments) {
     Server s;
-    int fetches = 0;
-    s.f.route("GET", "/comments/abc123", [&](const Request&) {
-        ++fetches;
+    s.f.route("GET", "/comments/abc123", [](const Request&) {
         return fake_reddit::json("[" + listing(post_json("abc123")) + "," +
                                  listing(comment_json("c1", "bob") + "," + comment_json("c2", "cy")) + "]");
     });
@@ -92,7 +96,7 @@ TEST(RedditServices, QuickCommentsReadThePostsComments) {
     EXPECT_FALSE(view.commentviews(text::Arrow::Right, true));
     EXPECT_TRUE(view.commentviews(text::Arrow::Down, true));
     EXPECT_EQ(speech.texts(), (std::vector<std::string>{"bob - hello from bob", "cy - hello from cy"}));
-    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(s.f.count("GET", "/comments/abc123"), 1u);
     core::g.doomscroll = false;
 }
 

@@ -54,9 +54,7 @@ TEST(ShareLinks, OpenThePostTheyLeadTo) {
         return r;
     });
     f.route("GET", "/r/sub/s/Gone", fake_reddit::not_found());
-    std::vector<std::string> asked;
-    f.route("GET", "/api/info", [&](const Request& r) {
-        asked.push_back(r.query_param("id"));
+    f.route("GET", "/api/info", [](const Request&) {
         return fake_reddit::json(post_listing("abc123"));
     });
     auto session = session_on(f);
@@ -78,6 +76,9 @@ TEST(ShareLinks, OpenThePostTheyLeadTo) {
     };
     for (const auto& c : cases) EXPECT_EQ(text::open_link(c.link, services), c.how) << c.link;
     EXPECT_EQ(o.shown, (std::vector<std::string>{"abc123", "abc123", "abc123"}));
+    // Read from the fixture's record: its handlers run on threads of their own.
+    std::vector<std::string> asked;
+    for (const auto& r : f.requests("GET", "/api/info")) asked.push_back(r.query_param("id"));
     EXPECT_EQ(asked, (std::vector<std::string>{"t3_abc123", "t3_abc123", "t3_abc123"}))
         << "the share id is never taken for a post id";
     EXPECT_EQ(o.shell->links(),
