@@ -18,6 +18,12 @@ struct Routes {
     std::function<void(const std::string& method, const std::string& path,
                        std::function<Response(const Request&)> fn)>
         api;
+    // A route outside the API (the maker's services, pictures and pages of
+    // other sites): no token is asked for.
+    std::function<void(const std::string& method, const std::string& path,
+                       std::function<Response(const Request&)> fn)>
+        plain = {};
+    std::string base_url = {};  // where this server answers, "http://127.0.0.1:PORT"
 };
 
 void install_routes_comments(Routes& r);  // comment interaction: reports, deletes, refresh

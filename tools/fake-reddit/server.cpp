@@ -509,7 +509,10 @@ void Server::State::install_api() {
     api("GET", "/api/live/by_id/{ids}", [&w](const Request& r) { return json(w.live_by_ids(split(r.path_params.at("ids"), ','))); });
 
     Routes areas{w, me, [this](const std::string& method, const std::string& path,
-                               std::function<Response(const Request&)> fn) { api(method, path, std::move(fn)); }};
+                               std::function<Response(const Request&)> fn) { api(method, path, std::move(fn)); },
+                 [this](const std::string& method, const std::string& path,
+                        std::function<Response(const Request&)> fn) { fixture.route(method, path, std::move(fn)); },
+                 fixture.base_url()};
     install_routes_comments(areas);
     install_routes_media(areas);
     install_routes_prefs(areas);
