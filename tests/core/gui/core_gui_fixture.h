@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "core/mywin.h"
 #include "core/ui_services.h"
@@ -32,7 +33,10 @@ protected:
     platform::RecordingSpeech* speech = nullptr;
     platform::RecordingAudio* audio = nullptr;
     core::RecordingMessageBoxes* boxes = nullptr;
-    Mywin* win = nullptr;
+    // Weak: a test may destroy the window itself (closing it, or a loop of
+    // cases each with a window of its own), and tear-down must then not
+    // touch it.
+    wxWeakRef<Mywin> win;
 };
 
 // Runs `drive` on the first shown modal dialog of type T once it is up,
