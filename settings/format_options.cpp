@@ -1,8 +1,8 @@
 // A subreddit's own format options: its copy of the line templates, the
 // comment sort, the pinned-first choice, the default sort and the fetch
 // limit. Kept in g.redditdict only while they differ from the program-wide
-// settings; the post list, the post screen and the line templates read them
-// through core::unique.
+// settings; the post list, the post screen and the line templates look them
+// up by the subreddit's display name.
 #include "core/mywin.h"
 
 #include <wx/button.h>
