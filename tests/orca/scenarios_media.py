@@ -3,11 +3,21 @@
 "Run OCR." of the body's menu shows the OCR screen, which reads the picture's
 text, and Escape goes back to the post."""
 import html
+import re
 
 HOME_LAYOUT = ["Front Page.", "Paste post link.", "Program Settings.", "Logout."]
 PASTE_PROMPT = "Please paste the link of the post you wish to jump to."
 OCR_HELP = "This is the OCR screen. You can close it by pressing tab once the OCR process is finished."
 NOTICE_WORDS = "OPEN DAILY FROM NINE TO FIVE"
+
+
+def base36(n):
+    digits = "0123456789abcdefghijklmnopqrstuvwxyz"
+    out = ""
+    while n:
+        n, r = divmod(n, 36)
+        out = digits[r] + out
+    return out or "0"
 
 
 def account_record(s):
@@ -26,8 +36,9 @@ def account_record(s):
 
 
 def run(s):
-    # The fake world's image post, in a subreddit of its own.
-    post = s.reddit("/r/QuelmoPictures/new?limit=1")["data"]["children"][0]["data"]
+    # The fake world's image post (id 50000001 in base 36), whose picture
+    # the fake server serves.
+    post = s.reddit("/api/info?id=t3_" + base36(50000001))["data"]["children"][0]["data"]
     title = html.unescape(post["title"])
     link = "https://www.reddit.com" + post["permalink"]
 
@@ -52,7 +63,8 @@ def run(s):
         s.press_until("Down", "Run OCR.", tries=4, seconds_each=4)
     with s.step("Enter runs it: the OCR screen's field, then the recognised text"):
         s.key("Return")
-        s.expect("Image information.")
+        # Orca names the field by the label before it.
+        s.expect(re.compile(r"Image text\.|Image information\."), "read only text")
         s.expect(NOTICE_WORDS, seconds=40)
     with s.step("F1 speaks the OCR screen's help"):
         s.key("F1")
