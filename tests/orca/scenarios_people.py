@@ -7,7 +7,7 @@ import html
 import harness
 
 LAYOUT = ["Redditors.", "My history.", "Logout."]
-VIEWED_INDEX = 25  # the viewed posts in the account record
+VIEWED_INDEX = 26  # the viewed posts in the account record
 
 
 def run(s):
