@@ -8,6 +8,8 @@
 
 #include "compose/comment_dlg.h"
 #include "compose/editors.h"
+#include "core/correction_dlg.h"
+#include "core/spelling.h"
 #include "platform/widgets/accessible_name.h"
 #include "reddit/errors.h"
 #include "tests/compose/gui/compose_fixture.h"
@@ -152,4 +154,27 @@ TEST_F(CommentEditorTest, CancelAndTheCloseBoxGiveNothingAndDestroyTheEditor) {
 
     guitest::pump();
     for (wxWindow* w : wxTopLevelWindows) EXPECT_EQ(dynamic_cast<comment_dlg*>(w), nullptr);
+}
+
+TEST_F(CommentEditorTest, F7InTheEntryFieldRunsTheSharedSpellCheckPass) {
+    g.dict = "en";
+    g.added.clear();
+    core::build_spellchecker();
+    if (!core::spellchecker()) GTEST_SKIP() << "no English Hunspell dictionary installed";
+    core::set_correction_hook([](const std::string& w) { return w == "teh" ? std::string("the") : w; });
+    std::string after;
+    drive_dialog<comment_dlg>([&](comment_dlg* d) {
+        type_into(d->input, "teh cat and teh tehran");
+        guitest::send_key_event(WXK_F7, 0, d->input);
+        guitest::pump_until([&] { return !boxes->boxes().empty(); }, 3000);
+        after = d->input->GetValue().utf8_string();
+        guitest::send_key_event(WXK_ESCAPE, 0, d->input);
+    });
+    EXPECT_EQ(compose::make_comment(nullptr, "What is your comment?", "", reply_to_post()), nullptr);
+    core::set_correction_hook({});
+    // Whole words only, and one correction for the word however often it stands.
+    EXPECT_EQ(after, "the cat and the tehran");
+    auto shown = boxes->boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "Spell check complete. A total of 1 corrections were mmade.");
 }
