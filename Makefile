@@ -51,10 +51,12 @@ test-asan: deps
 
 # The window tests (and the program the AT-SPI tests drive) under
 # AddressSanitizer and UndefinedBehaviorSanitizer, on a private X server and
-# session bus; the Orca tests are left out. Memory the toolkit libraries
-# (GTK, GLib, fontconfig, the accessibility bridge...) keep until the process
-# ends is not reported (tests/lsan.supp lists those libraries' own
-# allocations); any other report fails the test.
+# session bus; the Orca tests are left out. Memory a prebuilt library keeps
+# until the process ends is not reported (tests/lsan.supp names those
+# libraries); any other report fails the test. Not part of `make test`: it
+# is a third full build (every window module with the sanitizers, 345 steps),
+# and on 17 Dec 2026 a cold `make test` on two cores had not even finished its
+# first build after 72 minutes on the shared machine (see the README).
 test-asan-gui: deps
 	@cmake -S . -B $(ASAN_GUI_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=ON \
 	  -DQUELMO_GUI=ON -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=$(MODULES)" >/dev/null
@@ -66,16 +68,22 @@ test-asan-gui: deps
 # The same modules under ThreadSanitizer (a build of its own: it cannot share
 # a program with AddressSanitizer). Races inside the prebuilt third-party
 # libraries are suppressed in tests/tsan.supp; any other report fails the
-# test. The fake Reddit program's own world tests are left out: they check a
+# test. Left out: the fake Reddit program's own world tests (they check a
 # test tool whose threads are the HTTP library's, take 20 to 45 s each under
-# ThreadSanitizer, and one of them follows the wall clock. Not part of
-# `make test`: a cold build and run take about 20 minutes on two cores.
+# ThreadSanitizer, and one of them follows the wall clock), and the three
+# tests that walk every recorded Reddit body on one thread (nothing for
+# ThreadSanitizer to see; 4 to 9 minutes each under it). Not part of
+# `make test`: measured on 17 Dec 2026 on the shared 8-core machine (load
+# about 30), the build took 11.5 minutes and the run 16 minutes with 4 jobs,
+# so on two cores it alone would spend most of the 45 minutes `make test`
+# may take.
+TSAN_SKIP := ^FakeRedditServer\.|^reddit_client\.Parse\.EveryRecordedBody|^text_model\.(CassetteBodies|Navigation\.CassetteBodies)
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_TSAN=ON \
 	  -DQUELMO_GUI=OFF -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=$(MODULES)" >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE gui -E '^FakeRedditServer\.'
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE gui -E '$(TSAN_SKIP)'
 
 # The markdown and HTML parsers and the account-file decoder under libFuzzer
 # (needs clang), briefly.
