@@ -8,6 +8,7 @@
 #include "core/ui_services.h"
 #include "platform/widgets/accessible_list.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/accessible_window.h"
 #include "platform/widgets/key_table.h"
 #include "platform/widgets/row_event.h"
 #include "reddit/objects.h"
@@ -47,6 +48,9 @@ ListingPtr search_listing(BrowseSource& source, reddit::Session& session, const 
 
 searchdialog::searchdialog(SourcePtr s, std::shared_ptr<reddit::Session> sess, const std::vector<std::string>& f)
     : wxDialog(nullptr, wxID_ANY, wxString()), subreddit(std::move(s)), session(std::move(sess)), flairs(f) {
+    // Without a title the toolkit's frame is heard as nothing at all; as a
+    // dialog it is heard as one, then its focused field by its name.
+    platform::expose_window(this, platform::WindowRole::dialog, {});
     auto* col = new wxBoxSizer(wxVERTICAL);
     auto add = [col](wxWindow* c) { col->Add(c, 0, wxALL | wxEXPAND, 5); };
 
@@ -136,6 +140,7 @@ ListingPtr do_search(SourcePtr source, std::shared_ptr<reddit::Session> session,
 
 listdialog::listdialog(std::vector<ChooserValue> entries, ChooserValue value)
     : wxDialog(nullptr, wxID_ANY, wxString()), ids(std::move(entries)), orig(std::move(value)) {
+    platform::expose_window(this, platform::WindowRole::dialog, {});
     auto* col = new wxBoxSizer(wxVERTICAL);
     idlist = new platform::AccessibleList(this, "Options.", wxID_ANY, wxDefaultPosition, wxSize(300, 200));
     for (const ChooserValue& e : ids) idlist->Append(chooser_text(e));

@@ -48,6 +48,17 @@ constexpr bool has_editor() {
     return requires(W& w, SubredditChoices r) { w.new_post(r, 0L); };
 }
 
+// The wiki's page view lives with the wiki's screens: a page of a
+// subreddit's wiki, 3 naming the post list as the screen it came from.
+template <class W>
+constexpr bool has_wiki() {
+    return requires(W& w, std::string s) { w.show_wiki_page(s, 3, s); };
+}
+template <class W>
+void open_wiki_page(W& w, const std::string& subreddit, const std::string& page) {
+    if constexpr (has_wiki<W>()) w.show_wiki_page(subreddit, 3, page);
+}
+
 // The text view the quick-navigation keys and the link menu work on.
 template <class W>
 void set_text_view(W& w, wxTextCtrl* field) {
@@ -260,9 +271,21 @@ void Mywin::activate_widget(platform::RowEvent& event) {
     if (r.kind == "button") {
         const WidgetLink link = classify_widget_link(r.payload);
         if (link.kind == WidgetLink::Kind::Wiki) {
-            // The wiki's screens are not part of this build; the widgets
-            // screen stays rather than leaving the user nowhere.
-            not_available("The wiki");
+            // A link names the wiki it leads to: another subreddit's page is
+            // read in that subreddit's wiki, not in a page of the same name
+            // here that may not exist or say something else.
+            SourcePtr source = current_source();
+            const std::string sub =
+                wiki_link_subreddit(link, source && source->is_subreddit() ? source->subreddit_name() : "");
+            if (!has_wiki<Mywin>() || sub.empty()) {
+                // Without the wiki's screens the widgets screen stays rather
+                // than leaving the user nowhere.
+                not_available("The wiki");
+                return;
+            }
+            if (wpanel) wpanel->Destroy();
+            wpanel = nullptr;
+            open_wiki_page(*this, sub, link.page);
             return;
         }
         // An address the browser may not open (another scheme) is left alone.

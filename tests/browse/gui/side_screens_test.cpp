@@ -3,11 +3,10 @@
 // screens and new posts from the list, driven by keys.
 #include "tests/browse/gui/browse_fixture.h"
 
-#include <chrono>
+#include <cctype>
 
 #include <nlohmann/json.hpp>
 #include <wx/button.h>
-#include <wx/timer.h>
 #include <wx/textctrl.h>
 
 #include "browse/browse_screen.h"
@@ -44,46 +43,48 @@ void click(wxButton* b) {
     b->GetEventHandler()->ProcessEvent(ev);
 }
 
-// Moves the keyboard to a row of a list by pressing Down from its first row.
+// Moves the keyboard to a row of a list by pressing Down. The first press
+// in a list that has just taken the focus may only place its cursor, so it
+// presses until the row is reached.
 void go_to_row(platform::AccessibleList* list, long row) {
     list->SetFocus();
     guitest::pump_until([&] { return wxWindow::FindFocus() == list || list->IsDescendant(wxWindow::FindFocus()); },
                         2000);
-    for (long i = list->GetFocusedItem(); i < row; ++i) {
+    for (int tries = 0; list->GetFocusedItem() < row && tries < row + 3; ++tries) {
         const long before = list->GetFocusedItem();
         guitest::press(WXK_DOWN);
-        guitest::pump_until([&] { return list->GetFocusedItem() == before + 1; }, 2000);
+        guitest::pump_until([&] { return list->GetFocusedItem() != before; }, 1000);
     }
 }
 
-// Drives the first modal dialog of type T once it is up, from inside its
-// modal loop. A key press reaches the window only after the toolkit's own
-// events, which queued calls would starve, so a timer looks for the dialog
-// (for a while: a safety net, not a timing).
-template <class T>
-void when_up(std::function<void(T*)> drive) {
-    auto* timer = new wxTimer();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    timer->Bind(wxEVT_TIMER, [timer, drive, until](wxTimerEvent&) {
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* d = dynamic_cast<T*>(w);
-            if (d && d->IsShown() && d->IsModal()) {
-                timer->Stop();
-                wxTheApp->CallAfter([timer] { delete timer; });
-                drive(d);
-                return;
-            }
-        }
-        if (std::chrono::steady_clock::now() > until) {
-            timer->Stop();
-            wxTheApp->CallAfter([timer] { delete timer; });
-            ADD_FAILURE() << "the dialog never came up";
-        }
-    });
-    timer->Start(10);
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
-std::string param(const fake_reddit::Request& r, const std::string& name) { return r.query_param(name); }
+// A word of the first title in the subreddit that not every post holds, so a
+// search by it finds some posts and leaves others out.
+std::string searchable_word(reddit::Session& session, const std::string& sub) {
+    const auto j = nlohmann::json::parse(session.get_raw("/r/" + sub + "/new", {{"limit", "100"}}));
+    const auto& posts = j["data"]["children"];
+    for (const auto& p : posts) {
+        std::string title = p["data"]["title"].get<std::string>(), word;
+        for (char c : title + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += c;
+                continue;
+            }
+            if (word.size() >= 5) {
+                std::size_t holding = 0;
+                for (const auto& q : posts)
+                    if (lower(q["data"]["title"].get<std::string>()).find(lower(word)) != std::string::npos) ++holding;
+                if (holding < posts.size()) return word;
+            }
+            word.clear();
+        }
+    }
+    return "python";
+}
 
 }  // namespace
 
@@ -107,7 +108,7 @@ TEST_F(SideScreensTest, EmptyTextIsRefusedAndCancelLeavesThePostListAlone) {
     open_subreddit();
     const auto before = rows();
     const auto load = core::thread_pool.id1.load();
-    when_up<browse::searchdialog>([&](browse::searchdialog* d) {
+    when_dialog_up<browse::searchdialog>([&](browse::searchdialog* d) {
         click(find_button(d, "Search."));
         EXPECT_TRUE(has_box(boxes, browse::kSearchRequired, "Oops"));
         EXPECT_TRUE(d->IsModal()) << "the dialog stays open";
@@ -125,7 +126,7 @@ TEST_F(SideScreensTest, SearchingAListThatIsNoSubredditIsReportedAndTheDialogSta
     open_window();
     open_entry("Front Page.");
     bool still_open = false;
-    when_up<browse::searchdialog>([&](browse::searchdialog* d) {
+    when_dialog_up<browse::searchdialog>([&](browse::searchdialog* d) {
         d->t1->SetValue("anything");
         click(find_button(d, "Search."));
         still_open = d->IsModal();
@@ -135,6 +136,93 @@ TEST_F(SideScreensTest, SearchingAListThatIsNoSubredditIsReportedAndTheDialogSta
     guitest::press('s', wxMOD_ALT);
     ASSERT_TRUE(guitest::pump_until([&] { return still_open; }));
     EXPECT_TRUE(has_box(boxes, browse::kSearchFailed));
+}
+
+TEST_F(SideScreensTest, SearchByKeysFillsThePostListWithWhatTheServiceFound) {
+    g.always_show_sticky = false;  // only what the search found
+    open_subreddit();
+    const std::string word = searchable_word(*session, "python");
+    bool typed_in_field = false;
+    when_dialog_up<browse::searchdialog>([&](browse::searchdialog* d) {
+        EXPECT_EQ(d->GetTitle(), "");
+        typed_in_field = wxWindow::FindFocus() == d->t1;
+        type_text(word);
+        go_to_row(d->idlist, 2);  // "Search post titles"
+        go_to_row(d->sortlist, 3);  // "new"
+        guitest::press(WXK_RETURN);  // Enter in the sort list searches
+    });
+    win->creddit->SetFocus();
+    guitest::press('s', wxMOD_ALT);
+    ASSERT_TRUE(wait_loaded());
+    EXPECT_TRUE(typed_in_field) << "the search field has the focus when the dialog opens";
+
+    const auto sent = searches();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query_param("q"), "title:" + word);
+    EXPECT_EQ(sent[0].query_param("sort"), "new");
+    EXPECT_EQ(sent[0].query_param("t"), "all");
+    EXPECT_EQ(sent[0].query_param("restrict_sr"), "on");
+    EXPECT_EQ(sent[0].query_param("syntax"), "lucene");
+
+    // The rows are the posts the service found, in its order.
+    const auto found = nlohmann::json::parse(session->get_raw(
+        "/r/python/search", {{"restrict_sr", "on"}, {"sort", "new"}, {"limit", "100"}, {"q", "title:" + word}}));
+    std::vector<std::string> want_titles;
+    for (const auto& c : found["data"]["children"]) want_titles.push_back(c["data"]["title"].get<std::string>());
+    ASSERT_FALSE(want_titles.empty());
+    std::vector<std::string> titles;
+    for (const auto& item : g.subrc)
+        if (auto post = reddit::as<reddit::Submission>(item)) titles.push_back(post->title);
+    EXPECT_EQ(titles, want_titles);
+    for (const std::string& t : titles) EXPECT_NE(lower(t).find(lower(word)), std::string::npos) << t;
+    EXPECT_EQ(rows().size(), titles.size() + 2);
+    EXPECT_EQ(wxWindow::FindFocus(), win->creddit) << "the post list takes the focus";
+}
+
+TEST_F(SideScreensTest, AFlairSearchWarnsThatTheTextIsIgnoredAndFindsThatFlair) {
+    g.always_show_sticky = false;
+    open_subreddit();
+    ASSERT_TRUE(guitest::pump_until([&] { return win->flairs != nullptr; }));
+    std::vector<std::string> options;
+    when_dialog_up<browse::searchdialog>([&](browse::searchdialog* d) {
+        for (long r = 0; r < d->idlist->GetItemCount(); ++r) options.push_back(d->idlist->GetItemText(r));
+        type_text("ignored");
+        go_to_row(d->idlist, 4);  // the first flair
+        guitest::press(WXK_RETURN);
+    });
+    click(find_button(win->subredditpanel, "Search."));
+    ASSERT_TRUE(wait_loaded());
+    ASSERT_GE(options.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(options.begin(), options.begin() + 4),
+              (std::vector<std::string>{"Search Text", "Search Authors", "Search post titles", "Search post body"}));
+    EXPECT_TRUE(has_box(boxes, browse::kFlairIgnoresText, "Warning"));
+    const auto sent = searches();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query_param("q"), "flair:\"" + options[4] + "\"");
+    EXPECT_FALSE(g.subrc.empty());
+    for (const auto& item : g.subrc) {
+        auto post = reddit::as<reddit::Submission>(item);
+        ASSERT_TRUE(post);
+        EXPECT_EQ(post->json_string("link_flair_text").value_or(""), options[4]) << post->title;
+    }
+}
+
+TEST_F(SideScreensTest, ClosingTheSearchByItsWindowIsCancel) {
+    open_subreddit();
+    const auto before = rows();
+    const auto load = core::thread_pool.id1.load();
+    bool closed = false;
+    when_dialog_up<browse::searchdialog>([&](browse::searchdialog* d) {
+        d->t1->SetValue("words");
+        d->Close();
+        closed = !d->IsModal();
+    });
+    click(find_button(win->subredditpanel, "Search."));
+    EXPECT_TRUE(closed);
+    guitest::pump();
+    EXPECT_TRUE(searches().empty());
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(core::thread_pool.id1.load(), load);
 }
 
 // ------------------------------------------------------------------- rules
@@ -193,7 +281,7 @@ TEST_F(SideScreensTest, WidgetRowsOpenTheBrowserTheTextAndTheRules) {
 
     // The text area in the text viewer.
     bool shown = false;
-    when_up<text::datapro2>([&](text::datapro2* d) {
+    when_dialog_up<text::datapro2>([&](text::datapro2* d) {
         shown = d->t1->GetValue().Find("Welcome to r/python") != wxNOT_FOUND;
         click(d->close);
     });
@@ -221,6 +309,40 @@ TEST_F(SideScreensTest, WidgetRowsOpenTheBrowserTheTextAndTheRules) {
     guitest::press(WXK_ESCAPE);
     ASSERT_TRUE(guitest::pump_until([&] { return win->subredditpanel->IsShown() && !win->wpanel; }));
     EXPECT_EQ(wxWindow::FindFocus(), win->creddit);
+}
+
+TEST_F(SideScreensTest, WidgetLinksOpenOnlyRedditWikisInTheProgramAndOnlyWebAddressesInTheBrowser) {
+    auto& shell = platform::install_recording_shell();
+    server->fixture().route("GET", "/r/python/api/widgets", fake_reddit::json(R"({
+      "items": {"w1": {"kind": "button", "shortName": "Links", "buttons": [
+          {"kind": "text", "text": "Script", "url": "javascript:alert(1)//wiki/x"},
+          {"kind": "text", "text": "Encyclopedia", "url": "https://en.wikipedia.org/wiki/Python"},
+          {"kind": "text", "text": "Their FAQ", "url": "https://www.reddit.com/r/other/wiki/faq"}]}},
+      "layout": {"topbar": {"order": ["w1"]}, "sidebar": {"order": []}}})"));
+    open_subreddit();
+    click(find_button(win->subredditpanel, "Top and side bar items."));
+    ASSERT_TRUE(win->widgets);
+    ASSERT_EQ(win->widgets->GetItemCount(), 3);
+
+    // Another scheme opens nothing and says nothing.
+    guitest::press(WXK_RETURN);
+    guitest::pump();
+    EXPECT_TRUE(shell.links().empty());
+    EXPECT_TRUE(boxes->boxes().empty());
+    EXPECT_TRUE(win->wpanel && win->wpanel->IsShown());
+
+    // "/wiki/" on another site is a web page like any other.
+    go_to_row(win->widgets, 1);
+    guitest::press(WXK_RETURN);
+    ASSERT_TRUE(guitest::pump_until([&] { return !shell.links().empty(); }));
+    EXPECT_EQ(shell.links().back(), "https://en.wikipedia.org/wiki/Python");
+
+    // A Reddit wiki page is not handed to the browser.
+    go_to_row(win->widgets, 2);
+    guitest::press(WXK_RETURN);
+    guitest::pump_until([&] { return !boxes->boxes().empty() || !win->wpanel; }, 3000);
+    EXPECT_EQ(shell.links().size(), 1u);
+    EXPECT_TRUE(!win->wpanel || has_box(boxes, "The wiki is not available yet."));
 }
 
 // ---------------------------------------------------------------- new post

@@ -4,14 +4,15 @@
 // through which other threads reach the GUI thread.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
-#include <wx/weakref.h>
 
 #include "core/mywin.h"
 #include "core/ui_services.h"
@@ -41,22 +42,36 @@ protected:
 
 // Runs `drive` on the first shown modal dialog of type T once it is up,
 // from inside its modal loop. Queue it before the call that shows the dialog.
+//
+// A timer looks for the dialog rather than a queued call that queues itself
+// again: queued calls run in the same idle pass as the ones they queue, so a
+// chain of them used up its turns before the toolkit delivered the key press
+// that opens the dialog. `max_ms` is a safety net against a dialog that never
+// comes, not a timing.
 template <class T>
-void when_dialog_up(std::function<void(T*)> drive, int tries = 500) {
-    wxTheApp->CallAfter([drive, tries] {
+void when_dialog_up(std::function<void(T*)> drive, int max_ms = 20000) {
+    auto* timer = new wxTimer();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+    timer->Bind(wxEVT_TIMER, [timer, drive, until](wxTimerEvent&) {
+        T* found = nullptr;
         for (wxWindow* w : wxTopLevelWindows) {
             auto* d = dynamic_cast<T*>(w);
             if (d && d->IsShown() && d->IsModal()) {
-                drive(d);
-                return;
+                found = d;
+                break;
             }
         }
-        if (tries > 0) {
-            when_dialog_up<T>(drive, tries - 1);
-        } else {
+        const bool late = std::chrono::steady_clock::now() > until;
+        if (!found && !late) return;
+        timer->Stop();
+        wxTheApp->CallAfter([timer] { delete timer; });
+        if (!found) {
             ADD_FAILURE() << "the dialog never came up";
+            return;
         }
+        drive(found);
     });
+    timer->Start(10);
 }
 
 // Types text into the focused control, key by key.
