@@ -152,11 +152,8 @@ void Mywin::setup_main() {
 
     // Kept for logout to stop; the stream list is fed by the scheduler's
     // hand-off, so the timer is never started.
-    if (timer) {
-        timer->Stop();
-        delete timer;  // the previous sign-in's
-    }
-    timer = new wxTimer(this);
+    if (timer) timer->Stop();  // the previous sign-in's goes now
+    timer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent& e) { handle_stream(e); }, timer->GetId());
 }
 

@@ -64,12 +64,16 @@ void when_dialog_up(std::function<void(T*)> drive, int max_ms = 20000) {
         const bool late = std::chrono::steady_clock::now() > until;
         if (!found && !late) return;
         timer->Stop();
+        // The driving code pumps events, the queued delete of this timer
+        // (and of this handler with its copy of `drive`) among them: run a
+        // copy that outlives the handler.
+        const auto run = drive;
         wxTheApp->CallAfter([timer] { delete timer; });
         if (!found) {
             ADD_FAILURE() << "the dialog never came up";
             return;
         }
-        drive(found);
+        run(found);
     });
     timer->Start(10);
 }

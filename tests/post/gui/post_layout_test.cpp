@@ -81,6 +81,8 @@ TEST_F(PostGuiTest, RefreshAndRunOcrInTheBodyMenuAreNeverSilent) {
         }
     ASSERT_TRUE(image);
     image->post_hint = "image";  // "Run OCR." is offered for image posts
+    // Its picture comes from the fake server: a test never leaves this machine.
+    image->url = server->base_url() + "/media/pictures/notice.bmp";
     win->subredditpanel->Hide();
     win->post = image;
     win->view_thread(0);
