@@ -232,7 +232,6 @@ public:
     // ---- editors: comments, messages, redditor search (defined in data_compose.cpp)
     // GET /users/search: the known redditors whose names hold `q` (any case),
     // by name, a page of `query.limit` after `query.after`.
-    std::string users_search(const std::string& q, const ListingQuery& query);
     // POST /api/compose as Reddit checks it: a recipient no redditor (nor
     // "#subreddit" / "/r/subreddit") has is refused; `from_sr` sends in a
     // subreddit's name. Returns the API's answer with its error list.

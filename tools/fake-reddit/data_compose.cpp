@@ -1,5 +1,5 @@
-// The editors' side of the made-up Reddit: the redditor search and the
-// compose request as Reddit checks it.
+// The editors' side of the made-up Reddit: the compose request as Reddit
+// checks it (the redditor search is the people area's).
 #include <algorithm>
 #include <cctype>
 
@@ -8,49 +8,6 @@
 #include "tools/fake-reddit/data.h"
 
 namespace fake_reddit {
-
-namespace {
-
-std::string lowered(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-}  // namespace
-
-std::string World::users_search(const std::string& q, const ListingQuery& query) {
-    std::lock_guard<std::recursive_mutex> lock(mu_);
-    catch_up();
-    // Everyone the world knows: the user, the friends and whoever wrote a
-    // post, a comment or a message.
-    std::set<std::string> names = {options_.username};
-    names.insert(options_.friends.begin(), options_.friends.end());
-    for (const Post& p : posts_) names.insert(p.author);
-    for (const auto& [id, list] : comments_)
-        for (const Comment& c : list) names.insert(c.author);
-    for (const Message& m : inbox_) names.insert(m.author);
-
-    const std::string needle = lowered(q);
-    std::vector<J> found;
-    for (const std::string& n : names) {
-        if (n.empty() || needle.empty() || lowered(n).find(needle) == std::string::npos) continue;
-        auto about = user_about(n);
-        if (about) found.push_back(J::parse(*about));
-    }
-    std::size_t start = 0;
-    if (!query.after.empty()) {
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if ("t2_" + found[i]["data"]["id"].get<std::string>() == query.after) start = i + 1;
-        }
-    }
-    const std::size_t limit = static_cast<std::size_t>(std::clamp(query.limit, 1, 100));
-    J children = J::array();
-    for (std::size_t i = start; i < found.size() && children.size() < limit; ++i) children.push_back(found[i]);
-    J after = nullptr;
-    if (start + children.size() < found.size()) after = "t2_" + children.back()["data"]["id"].get<std::string>();
-    J data = {{"modhash", ""}, {"dist", children.size()}, {"children", children}, {"after", after}, {"before", nullptr}};
-    return J{{"kind", "Listing"}, {"data", data}}.dump();
-}
 
 std::string World::compose_checked(const std::string& to, const std::string& subject, const std::string& text,
                                    const std::string& from_sr) {
