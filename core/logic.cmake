@@ -7,6 +7,7 @@ add_library(quelmo_core_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/errors_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/marker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/live_streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prefs_table.cpp)
 target_include_directories(quelmo_core_logic PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quelmo_core_logic PRIVATE deps::json PUBLIC Threads::Threads)

@@ -3,6 +3,7 @@
 #include "core/account_record.h"
 #include "core/datapro.h"
 #include "core/errors_report.h"
+#include "core/live_streams.h"
 #include "core/mywin.h"
 #include "core/prompts.h"
 #include "core/scheduler.h"
@@ -234,9 +235,11 @@ void Mywin::finish_login(int& stage) {
         live = g.livethreads;
     }
     for (const auto& id : live) {
-        std::any s = hold(session->live_stream(id, -1, true));
+        StreamPtr s(session->live_stream(id, -1, true));
+        // Following this thread again from its post keeps this stream.
+        core::remember_live_stream(id, s);
         std::lock_guard<std::mutex> lock(core::streamthreads_lock);
-        g.streamthreads.push_back(std::move(s));
+        g.streamthreads.push_back(std::any(std::move(s)));
     }
 
     setup_main();

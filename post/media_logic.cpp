@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/live_streams.h"
 #include "core/wxg.h"
 #include "platform/http.h"
 #include "reddit/objects.h"
@@ -159,11 +160,6 @@ namespace {
 
 using StreamPtr = std::shared_ptr<reddit::Stream>;
 
-// The stream each followed thread got, by thread id. Weak: the stream jobs
-// own the streams and drop them.
-std::mutex known_lock;
-std::map<std::string, std::weak_ptr<reddit::Stream>> known;
-
 // Still read by the stream jobs (they hold it in g.streamthreads).
 bool still_streamed(const StreamPtr& s) {
     if (!s) return false;
@@ -177,10 +173,7 @@ bool still_streamed(const StreamPtr& s) {
 
 }  // namespace
 
-void remember_live_stream(const std::string& id, const StreamPtr& stream) {
-    std::lock_guard<std::mutex> l(known_lock);
-    known[id] = stream;
-}
+void remember_live_stream(const std::string& id, const StreamPtr& stream) { core::remember_live_stream(id, stream); }
 
 bool toggle_live_thread(const std::string& id, const std::function<StreamPtr()>& open) {
     {
@@ -193,12 +186,7 @@ bool toggle_live_thread(const std::string& id, const std::function<StreamPtr()>&
         }
         list.push_back(id);
     }
-    StreamPtr old;
-    {
-        std::lock_guard<std::mutex> l(known_lock);
-        auto it = known.find(id);
-        if (it != known.end()) old = it->second.lock();
-    }
+    const StreamPtr old = core::remembered_live_stream(id);
     // The stream of the earlier following has not seen an update since: it
     // serves the thread again.
     if (still_streamed(old)) return true;
