@@ -54,6 +54,23 @@ void focus_row(platform::AccessibleList* list, long row) {
     list->Select(row);
 }
 
+void show_lookup_screen(Mywin& w, const std::string& help, const std::string& name,
+                        const std::vector<std::string>& rows, std::function<void(long)> activate,
+                        const std::function<void(ScreenPanel*, platform::AccessibleList*)>& keep) {
+    w.hide_home();
+    ScreenPanel* p = make_panel(w, help);
+    auto* list = caption_and_list(p, name, name, name);
+    for (const auto& r : rows) list->Append(r);
+    keep(p, list);
+    focus_row(list, 0);
+    list->Bind(platform::EVT_ROW_ACTIVATED,
+               [activate = std::move(activate)](platform::RowEvent& e) { activate(e.GetIndex()); });
+    give_keys(w, p, [&w] { w.gohome(); });
+    list->SetFocus();
+    w.showpanel(p);
+    list->SetFocus();
+}
+
 bool show_screen(Mywin& w, wxWindow* panel, wxWindow* focus) {
     if (!panel || panel->IsBeingDeleted()) return false;
     w.showpanel(panel);

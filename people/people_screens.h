@@ -75,6 +75,12 @@ void clear_on_destroy(wxWindow* panel, T*& slot, T* value) {
         e.Skip();
     });
 }
+// The subreddit and redditor lookup screens: a caption and list of `rows`
+// named `name`, Enter on a row calls `activate` with its index, Escape goes
+// home; `keep` records the new panel and list before the screen shows.
+void show_lookup_screen(Mywin& w, const std::string& help, const std::string& name,
+                        const std::vector<std::string>& rows, std::function<void(long)> activate,
+                        const std::function<void(ScreenPanel*, platform::AccessibleList*)>& keep);
 // Shows a screen and puts the focus on one of its controls; false when the
 // screen is gone.
 bool show_screen(Mywin& w, wxWindow* panel, wxWindow* focus);

@@ -52,17 +52,8 @@ void load_r(std::shared_ptr<browse::GuiTarget> target, ::PeopleSource source, st
 }  // namespace
 
 void Mywin::redditors_list() {
-    hide_home();
-    ScreenPanel* p = make_panel(*this, kRedditorLookupHelp);
-    auto* list = caption_and_list(p, kRedditorLookupName, kRedditorLookupName, kRedditorLookupName);
-    for (const auto& r : redditor_lookup_rows()) list->Append(r);
-    take_slot(*this, p, list);
-    focus_row(list, 0);
-    list->Bind(platform::EVT_ROW_ACTIVATED, [this](platform::RowEvent& e) { run_rlist2(e.GetIndex()); });
-    give_keys(*this, p, [this] { gohome(); });
-    list->SetFocus();
-    showpanel(p);
-    list->SetFocus();
+    show_lookup_screen(*this, kRedditorLookupHelp, kRedditorLookupName, redditor_lookup_rows(), [this](long row) { run_rlist2(row); },
+                       [this](ScreenPanel* p, platform::AccessibleList* list) { take_slot(*this, p, list); });
 }
 
 void Mywin::run_rlist2(long row) {

@@ -120,17 +120,8 @@ void Mywin::list_subscriptions() {
 // ------------------------------------------------------------ lookup screen
 
 void Mywin::subreddit_list() {
-    hide_home();
-    ScreenPanel* p = make_panel(*this, kSubredditLookupHelp);
-    auto* list = caption_and_list(p, kSubredditLookupName, kSubredditLookupName, kSubredditLookupName);
-    for (const auto& r : subreddit_lookup_rows()) list->Append(r);
-    take_slot(*this, p, list);
-    focus_row(list, 0);
-    list->Bind(platform::EVT_ROW_ACTIVATED, [this](platform::RowEvent& e) { run_rlist(e.GetIndex()); });
-    give_keys(*this, p, [this] { gohome(); });
-    list->SetFocus();
-    showpanel(p);
-    list->SetFocus();
+    show_lookup_screen(*this, kSubredditLookupHelp, kSubredditLookupName, subreddit_lookup_rows(), [this](long row) { run_rlist(row); },
+                       [this](ScreenPanel* p, platform::AccessibleList* list) { take_slot(*this, p, list); });
 }
 
 void Mywin::run_rlist(long row) {

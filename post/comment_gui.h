@@ -33,6 +33,10 @@ struct CommentMarks {
 
 namespace post {
 
+// Takes the post screen down for good: its timer stops, its comment load is
+// withdrawn and its panel goes once the next screen shows.
+void take_down_post_screen(Mywin& w);
+
 // The Reddit item of a row, kept alive by the row; null for the root.
 ItemPtr row_item(const platform::AccessibleTree& tree, const wxDataViewItem& row);
 // The selected row when it is a comment row; invalid otherwise (a

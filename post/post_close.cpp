@@ -5,6 +5,7 @@
 
 #include "core/screen_switch.h"
 #include "core/ui_services.h"
+#include "post/comment_gui.h"
 #include "post/comment_tree.h"
 #include "post/post_logic.h"
 
@@ -94,10 +95,12 @@ bool to_history(W& w) {
     }
 }
 
+}  // namespace
+
 // Takes the post screen down: the timer stops, the load is withdrawn and the
 // panel goes (after the event being handled, which may come from one of its
 // own controls).
-void take_down(Mywin& w) {
+void take_down_post_screen(Mywin& w) {
     if (w.post_timer) w.post_timer->Stop();
     w.post_timer = nullptr;
     CommentLoads::withdraw(core::thread_pool, core::comments);
@@ -111,8 +114,6 @@ void take_down(Mywin& w) {
     w.comments = nullptr;
     w.post_screen.reset();
 }
-
-}  // namespace
 
 void return_to_came_from(Mywin& w, int actual, const ItemPtr& closed) {
     bool shown = false;
@@ -139,7 +140,7 @@ void Mywin::endpost2(wxCommandEvent&) { endpost2(); }
 
 void Mywin::endpost() {
     ItemPtr closed = cpost;
-    take_down(*this);
+    take_down_post_screen(*this);
     if (ItemPtr again = pop_for_close(posthistory)) {
         post = again;
         view_thread(actual);

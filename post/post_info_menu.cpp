@@ -76,19 +76,6 @@ void flair_item(W& w, bool remove) {
     core::speak(kNotAvailable);
 }
 
-// The post screen goes for good: its timer, its comment load and its panel.
-void close_post_screen(Mywin& w) {
-    if (w.post_timer) w.post_timer->Stop();
-    w.post_timer = nullptr;
-    CommentLoads::withdraw(core::thread_pool, core::comments);
-    retire_screen(w, w.postpanel);
-    w.postpanel = nullptr;
-    w.postinfo = nullptr;
-    w.t1 = w.tt1 = nullptr;
-    w.savebutton = w.threadbutton = w.closebutton = nullptr;
-    w.comments = nullptr;
-    w.post_screen.reset();
-}
 
 }  // namespace
 }  // namespace post
@@ -161,7 +148,7 @@ void Mywin::authorsubs() {
         return;
     }
     if (actual != 1 && subredditpanel) subredditpanel->Destroy();
-    close_post_screen(*this);
+    take_down_post_screen(*this);
     // No earlier post is reopened from here, so the closed one leaves the
     // history too: a post opened from the author's list returns to the list.
     drop_closed_post(posthistory, p->id);

@@ -23,35 +23,17 @@
 #include "tools/fake-reddit/server.h"
 
 // Runs `drive` on the first shown modal dialog of type T from inside its
-// modal loop, once it is up and active. A timer looks for it; the closure is
-// copied out before the timer goes, since `drive` pumps events itself.
+// modal loop, once it is up and active (the editors' keys go to the active
+// window).
 template <class T>
 void drive_dialog(std::function<void(T*)> drive, int max_ms = 20000) {
-    auto* timer = new wxTimer();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
-    timer->Bind(wxEVT_TIMER, [timer, drive, until](wxTimerEvent&) {
-        T* found = nullptr;
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* d = dynamic_cast<T*>(w);
-            if (d && d->IsShown() && d->IsModal()) {
-                found = d;
-                break;
-            }
-        }
-        const bool late = std::chrono::steady_clock::now() > until;
-        if (!found && !late) return;
-        timer->Stop();
-        std::function<void(T*)> run = drive;  // the timer's closure goes with the timer
-        wxTheApp->CallAfter([timer] { delete timer; });
-        if (!found) {
-            ADD_FAILURE() << "the dialog never came up";
-            return;
-        }
-        wxWeakRef<wxWindow> alive(found);
-        guitest::activate(found);
-        if (alive) run(found);
-    });
-    timer->Start(10);
+    when_dialog_up<T>(
+        [drive](T* found) {
+            wxWeakRef<wxWindow> alive(found);
+            guitest::activate(found);
+            if (alive) drive(found);
+        },
+        max_ms);
 }
 
 class ComposeGuiTest : public CoreGuiTest {
