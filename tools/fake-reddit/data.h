@@ -280,6 +280,20 @@ public:
     // self:yes|no. `sub` "all" searches every subreddit.
     std::string search_posts(const std::string& sub, const std::string& query, const ListingQuery& q);
 
+    // ---- post and comment menus: hide, save, mod toggles, awards, flair (defined in data_actions.cpp)
+
+    // ---- new posts, drafts, media uploads, crossposts (defined in data_postcompose.cpp)
+
+    // ---- inbox, messages and their options (defined in data_inbox.cpp)
+
+    // ---- subreddit list screen, description, subscriptions (defined in data_sublist.cpp)
+
+    // ---- moderation panel: categories, modmail, reports, bans, settings (defined in data_modpanel.cpp)
+
+    // ---- moderation tools: removal reasons, notes, bans, flair templates, collections, rules (defined in data_modtools.cpp)
+
+    // ---- wiki pages, revisions, editors (defined in data_wiki.cpp)
+
     // Ids useful to tests and to the program's help text.
     std::string big_post_id() const { return big_post_id_; }
     std::vector<std::string> subreddit_names() const;
@@ -367,6 +381,20 @@ private:
     int people_random_ = 0;
 
     // ---- state of the search area
+
+    // ---- state of the actions area
+
+    // ---- state of the postcompose area
+
+    // ---- state of the inbox area
+
+    // ---- state of the sublist area
+
+    // ---- state of the modpanel area
+
+    // ---- state of the modtools area
+
+    // ---- state of the wiki area
 
     std::string big_post_id_;
     int next_post_number_ = 0;

@@ -32,5 +32,12 @@ void install_routes_prefs(Routes& r);  // web preferences and per-subreddit opti
 void install_routes_compose(Routes& r);  // editors: comments, messages, redditor search
 void install_routes_people(Routes& r);  // subreddit and redditor lookups, profiles, friends
 void install_routes_search(Routes& r);  // search dialog and list side screens
+void install_routes_actions(Routes& r);  // post and comment menus: hide, save, mod toggles, awards, flair
+void install_routes_postcompose(Routes& r);  // new posts, drafts, media uploads, crossposts
+void install_routes_inbox(Routes& r);  // inbox, messages and their options
+void install_routes_sublist(Routes& r);  // subreddit list screen, description, subscriptions
+void install_routes_modpanel(Routes& r);  // moderation panel: categories, modmail, reports, bans, settings
+void install_routes_modtools(Routes& r);  // moderation tools: removal reasons, notes, bans, flair templates, collections, rules
+void install_routes_wiki(Routes& r);  // wiki pages, revisions, editors
 
 }  // namespace fake_reddit

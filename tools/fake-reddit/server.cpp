@@ -519,6 +519,13 @@ void Server::State::install_api() {
     install_routes_compose(areas);
     install_routes_people(areas);
     install_routes_search(areas);
+    install_routes_actions(areas);
+    install_routes_postcompose(areas);
+    install_routes_inbox(areas);
+    install_routes_sublist(areas);
+    install_routes_modpanel(areas);
+    install_routes_modtools(areas);
+    install_routes_wiki(areas);
 }
 
 // ---------------------------------------------------------------- Server
