@@ -2006,6 +2006,7 @@ std::string World::comment(const std::string& parent_fullname, const std::string
         return J{{"json", {{"errors", J::array({J::array({code, msg, field})})}}}}.dump();
     };
     if (text.empty()) return error("NO_TEXT", "we need something here", "text");
+    if (parent_fullname.rfind("t4_", 0) == 0) return inbox_reply(parent_fullname, text);
     std::lock_guard<std::recursive_mutex> lock(mu_);
     std::string post_id;
     if (parent_fullname.rfind("t3_", 0) == 0 && find_post(parent_fullname.substr(3))) {

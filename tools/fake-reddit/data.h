@@ -285,6 +285,31 @@ public:
     // ---- new posts, drafts, media uploads, crossposts (defined in data_postcompose.cpp)
 
     // ---- inbox, messages and their options (defined in data_inbox.cpp)
+    // GET /message/messages/{id}: the conversation that holds the message
+    // (its first message with the later ones as replies); nullopt when none.
+    std::optional<std::string> inbox_conversation(const std::string& id);
+    // POST /api/del_msg: a received private message leaves the inbox; false
+    // for any other fullname.
+    bool inbox_delete(const std::string& fullname);
+    // POST /api/block: blocks the sender of an inbox item; false when the
+    // item or its sender is unknown.
+    bool inbox_block(const std::string& fullname);
+    // POST /r/{sub}/api/accept_moderator_invite: the API's answer.
+    std::string inbox_accept_invite(const std::string& sub);
+    // POST /api/comment on a private message ("t4_..."): the answer joins
+    // its conversation; the API's answer.
+    std::string inbox_reply(const std::string& parent_fullname, const std::string& text);
+    // Test helpers: a newest inbox item. A conversation from `from` with
+    // `replies` later messages (alternately the user's and `from`'s, the
+    // last from `from`); returns the ids, first message first.
+    std::vector<std::string> inbox_add_conversation(const std::string& from, const std::string& subject,
+                                                    int replies, bool unread);
+    // A moderator invitation to `sub` sent in its name; returns its id.
+    std::string inbox_add_invitation(const std::string& sub);
+    // The subreddits whose invitation was accepted, in order.
+    std::vector<std::string> inbox_accepted() const;
+    // True when an item of that fullname is in the inbox (replies included).
+    bool inbox_has(const std::string& fullname) const;
 
     // ---- subreddit list screen, description, subscriptions (defined in data_sublist.cpp)
 
@@ -387,6 +412,9 @@ private:
     // ---- state of the postcompose area
 
     // ---- state of the inbox area
+    Message* inbox_find(const std::string& id, Message** first = nullptr);
+    std::set<std::string> inbox_invites_;       // subreddits with an invitation pending
+    std::vector<std::string> inbox_accepted_;
 
     // ---- state of the sublist area
 
