@@ -318,6 +318,29 @@ public:
     // ---- moderation tools: removal reasons, notes, bans, flair templates, collections, rules (defined in data_modtools.cpp)
 
     // ---- wiki pages, revisions, editors (defined in data_wiki.cpp)
+    // Each answer is [HTTP status, JSON body], shaped as Reddit answers;
+    // `sub` and `page` are matched without regard to case. Writing needs a
+    // moderator of the subreddit (the user moderates r/quelmo4reddit) or,
+    // for a page's text, one of its allowed editors.
+    using WikiAnswer = std::pair<int, std::string>;
+    // GET /r/{sub}/wiki/pages: the page names.
+    WikiAnswer wiki_pages(const std::string& sub);
+    // GET /r/{sub}/wiki/{page}, with `rev` (the "v" parameter) the text at
+    // that revision.
+    WikiAnswer wiki_page(const std::string& sub, const std::string& page, const std::string& rev);
+    // POST /r/{sub}/api/wiki/edit: writes the page, making it when new.
+    WikiAnswer wiki_edit(const std::string& sub, const std::string& page, const std::string& content,
+                         const std::string& reason);
+    // GET /r/{sub}/wiki/revisions/{page}: newest first, paged by `after`
+    // ("WikiRevision_" + id).
+    WikiAnswer wiki_revisions(const std::string& sub, const std::string& page, const ListingQuery& q);
+    // POST /r/{sub}/api/wiki/revert: a new revision with that revision's text.
+    WikiAnswer wiki_revert(const std::string& sub, const std::string& page, const std::string& rev);
+    // GET and POST /r/{sub}/wiki/settings/{page}.
+    WikiAnswer wiki_settings(const std::string& sub, const std::string& page);
+    WikiAnswer wiki_update_settings(const std::string& sub, const std::string& page, bool listed, int permlevel);
+    // POST /r/{sub}/api/wiki/alloweditor/{add,del}.
+    WikiAnswer wiki_editor(const std::string& sub, const std::string& page, const std::string& user, bool add);
 
     // Ids useful to tests and to the program's help text.
     std::string big_post_id() const { return big_post_id_; }
@@ -423,6 +446,27 @@ private:
     // ---- state of the modtools area
 
     // ---- state of the wiki area
+    struct WikiRevision {
+        std::string id;
+        std::string content;            // markdown
+        std::optional<std::string> reason;
+        std::optional<std::string> author;  // none: the account is gone
+        double time = 0;
+    };
+    struct WikiPageState {
+        std::string name;
+        std::vector<WikiRevision> revisions;  // oldest first
+        bool listed = true;
+        int permlevel = 0;
+        std::vector<std::string> editors;
+    };
+    void wiki_init();
+    WikiPageState* wiki_find(const std::string& sub, const std::string& page);
+    WikiRevision& wiki_add_revision(WikiPageState& p, const std::string& content, std::optional<std::string> reason,
+                                    std::optional<std::string> author, double time);
+    bool wiki_ready_ = false;
+    int wiki_next_revision_ = 0;
+    std::map<std::string, std::vector<WikiPageState>> wiki_;  // lower-case subreddit -> its pages, by name
 
     std::string big_post_id_;
     int next_post_number_ = 0;
