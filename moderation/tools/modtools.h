@@ -56,8 +56,8 @@ void banauthor(const std::string& e, const std::string& sub);
 core::ThingPtr new_flair();
 core::ThingPtr edit_flair(const std::string& id, const std::string& title, bool modonly, bool texteditable);
 // Shows the new-template dialog and gives its values [text, moderator only,
-// text editable]; every way of closing it gives them.
-std::tuple<std::string, bool, bool> new_flair_values();
+// text editable]; none when it was left with Escape or its close box.
+std::optional<std::tuple<std::string, bool, bool>> new_flair_values();
 
 // ---- collections of g.subr's subreddit
 core::ThingPtr new_collection();

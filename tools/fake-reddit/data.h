@@ -316,6 +316,39 @@ public:
     // ---- moderation panel: categories, modmail, reports, bans, settings (defined in data_modpanel.cpp)
 
     // ---- moderation tools: removal reasons, notes, bans, flair templates, collections, rules (defined in data_modtools.cpp)
+    // Each answer is [HTTP status, JSON body], shaped as Reddit answers; the
+    // user moderates only r/quelmo4reddit, so every other subreddit is refused.
+    using ModAnswer = std::pair<int, std::string>;
+    // POST /api/v1/{sub}/removal_reasons and PUT .../{id}: a new reason's id;
+    // an update of a reason the subreddit has.
+    ModAnswer modtools_add_reason(const std::string& sub, const std::string& title, const std::string& message);
+    ModAnswer modtools_update_reason(const std::string& sub, const std::string& id, const std::string& title,
+                                     const std::string& message);
+    // POST /api/mod/notes: the created note about `user` (an error for an
+    // unknown subreddit or an empty user); DELETE by note id.
+    ModAnswer modtools_add_note(const std::string& sub, const std::string& user, const std::string& note,
+                                const std::string& label, const std::string& reddit_id);
+    ModAnswer modtools_delete_note(const std::string& sub, const std::string& user, const std::string& note_id);
+    // GET /api/mod/notes: the notes of one pair, newest first.
+    ModAnswer modtools_notes(const std::string& sub, const std::string& user);
+    // GET /api/mod/notes/recent: one entry per (subreddit, user) pair, the
+    // most recent note or null when the pair has none.
+    ModAnswer modtools_recent_notes(const std::vector<std::string>& subs, const std::vector<std::string>& users);
+    // POST /api/v1/collections/create_collection, update_collection_title and
+    // update_collection_description (field "title" or "description").
+    ModAnswer modtools_create_collection(const std::string& sr_fullname, const std::string& title,
+                                         const std::string& description);
+    ModAnswer modtools_update_collection(const std::string& id, const std::string& field, const std::string& value);
+    // POST /api/add_subreddit_rule, update_subreddit_rule (the rule named
+    // old_short_name) and remove_subreddit_rule (the rule named short_name).
+    ModAnswer modtools_add_rule(const std::string& sub, const std::string& short_name, const std::string& description,
+                                const std::string& kind, const std::string& violation_reason);
+    ModAnswer modtools_update_rule(const std::string& sub, const std::string& old_short_name,
+                                   const std::string& short_name, const std::string& description,
+                                   const std::string& kind, const std::string& violation_reason);
+    ModAnswer modtools_remove_rule(const std::string& sub, const std::string& short_name);
+    // The rules of r/quelmo4reddit as the rule routes left them, in order.
+    std::vector<std::string> modtools_rule_names();
 
     // ---- wiki pages, revisions, editors (defined in data_wiki.cpp)
     // Each answer is [HTTP status, JSON body], shaped as Reddit answers;
@@ -444,6 +477,13 @@ private:
     // ---- state of the modpanel area
 
     // ---- state of the modtools area
+    void modtools_init();                          // callers hold mu_
+    std::string modtools_sub_fullname();           // "t5_..." of r/quelmo4reddit
+    bool modtools_ready_ = false;
+    std::vector<std::string> modtools_rules_;      // rule records of r/quelmo4reddit (JSON text), in order
+    std::vector<std::string> modtools_notes_;      // note records (JSON text), oldest first
+    std::vector<std::string> modtools_collections_;  // collections created here (JSON text)
+    int modtools_next_ = 0;
 
     // ---- state of the wiki area
     struct WikiRevision {
