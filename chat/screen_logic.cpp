@@ -65,7 +65,7 @@ TypingIndicator::TypingIndicator(std::function<double()> now) : now_(std::move(n
 TypingIndicator::Step TypingIndicator::changed() {
     Step step = Step::None;
     if (last_type_ == 0) {
-        step = active_ ? Step::None : Step::Start;
+        step = Step::Start;
         active_ = true;
     }
     last_type_ = now_();

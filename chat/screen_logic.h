@@ -46,8 +46,9 @@ public:
 
     Step changed();  // the entry's text changed while the user typed
     Step tick();     // a tick of the timer
-    // Enter sent the entry: the indication ends at the next tick. Emptying
-    // the field after sending is not typing and must not come here.
+    // Enter sent the entry: the indication ends at the next tick, and the
+    // next change starts a new one. Emptying the field after sending is not
+    // typing and must not come here.
     void sent();
     // The screen is left: a running indication ends now, for its channel.
     Step left();

@@ -127,6 +127,9 @@ void Mywin::setup_main() {
     stream->Bind(platform::EVT_ROW_ACTIVATED, [this](platform::RowEvent& e) { find_subf(e); });
     bind_scrolling(*this, stream);
     hbox->Add(stream, 1, flags, 5);
+#ifdef QUELMO_WITH_CHAT
+    add_chat_entry(p, hbox);
+#endif
 
     vbox->Add(hbox, 0);
     p->SetSizer(vbox);

@@ -131,6 +131,12 @@ TEST(Typing, SendingEndsTheIndicationAtTheNextTickWithoutANewStart) {
     clock.t += 0.1;
     EXPECT_EQ(typing.tick(), Step::Stop);
     EXPECT_EQ(typing.tick(), Step::None);
+
+    // Typing again right after sending is a new burst, reported anew.
+    typing.changed();
+    typing.sent();
+    clock.t += 0.05;
+    EXPECT_EQ(typing.changed(), Step::Start);
 }
 
 TEST(Typing, LeavingEndsARunningIndicationAtOnce) {

@@ -134,6 +134,12 @@ struct Server::Impl {
     std::map<std::string, std::string> sessions;  // key -> name
     std::vector<Chan> channels;
     std::vector<RecordedRequest> recorded;
+    bool ready_frames = true;
+    struct Refusal {
+        std::string method, suffix;
+        unsigned status;
+    };
+    std::vector<Refusal> refusals;
     int handshakes = 0;
     int open = 0;
     int next_id = 1;
@@ -193,6 +199,11 @@ struct Server::Impl {
             r.body = json{{"session_key", hex}, {"user", user_json(name)}};
             return r;
         }
+
+        for (const auto& f : refusals)
+            if (f.method == method && path.size() >= f.suffix.size() &&
+                path.compare(path.size() - f.suffix.size(), f.suffix.size(), f.suffix) == 0)
+                return refuse(f.status, "refused");
 
         std::string me;
         std::string key;
@@ -373,7 +384,12 @@ struct Server::Impl {
             ++open;
         }
         changed.notify_all();
-        send(user, json{{"type", "ready"}, {"user", user_json(user)}}.dump());
+        bool ready = false;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            ready = ready_frames;
+        }
+        if (ready) send(user, json{{"type", "ready"}, {"user", user_json(user)}}.dump());
         try {
             beast::flat_buffer buffer;
             for (;;) {
@@ -490,6 +506,45 @@ std::vector<std::string> Server::members(const std::string& channel_url) const {
     std::lock_guard<std::mutex> g(impl_->lock);
     if (Chan* c = impl_->find(channel_url)) return c->members;
     return {};
+}
+
+void Server::post_message(const std::string& channel_url, const std::string& sender, const std::string& text) {
+    Reply r;
+    {
+        std::lock_guard<std::mutex> g(impl_->lock);
+        Chan* c = impl_->find(channel_url);
+        if (!c) return;
+        const Msg& m = impl_->append(*c, sender, text, {});
+        Impl::to_all(r, c->members, json{{"type", "message"}, {"message", message_json(*c, m)}});
+    }
+    Impl* impl = impl_.get();
+    net::post(*impl->ioc, [impl, events = std::move(r.events)] {
+        for (const auto& e : events) impl->send(e.user, e.frame);
+    });
+}
+
+void Server::member_event(const std::string& channel_url, const std::string& type, const std::string& user) {
+    Reply r;
+    {
+        std::lock_guard<std::mutex> g(impl_->lock);
+        Chan* c = impl_->find(channel_url);
+        if (!c) return;
+        Impl::to_all(r, c->members, json{{"type", type}, {"channel_url", c->url}, {"user", user_json(user)}}, user);
+    }
+    Impl* impl = impl_.get();
+    net::post(*impl->ioc, [impl, events = std::move(r.events)] {
+        for (const auto& e : events) impl->send(e.user, e.frame);
+    });
+}
+
+void Server::set_ready_frames(bool on) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->ready_frames = on;
+}
+
+void Server::refuse_requests(const std::string& method, const std::string& suffix, unsigned status) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->refusals.push_back({method, suffix, status});
 }
 
 void Server::drop_connections() {

@@ -41,6 +41,19 @@ public:
     void add_message(const std::string& channel_url, const std::string& sender, const std::string& text,
                      const std::string& emoji = {});
     std::vector<std::string> members(const std::string& channel_url) const;
+    // A message that `sender` writes now: appended as the channel's newest
+    // and sent to every member, as the service does with a sent message.
+    void post_message(const std::string& channel_url, const std::string& sender, const std::string& text);
+    // Tells the channel's members other than `user` that `user` joined,
+    // left or is typing (`type`: "user_joined", "user_left", "typing").
+    void member_event(const std::string& channel_url, const std::string& type, const std::string& user);
+
+    // Off: a new websocket gets no "ready" frame, as from a service that
+    // never gets ready. On by default.
+    void set_ready_frames(bool on);
+    // Requests with this method whose path ends with `suffix` (for example
+    // "POST", "/leave") are refused with `status` from now on.
+    void refuse_requests(const std::string& method, const std::string& suffix, unsigned status);
 
     // Closes every open websocket at once, as a lost connection would.
     void drop_connections();
