@@ -3,6 +3,7 @@
 // and the state of the comment viewer.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +30,9 @@ struct CommentViewer {
 struct CommentMarks {
     wxWeakRef<wxWindow> tree;
     std::set<std::string> deleted;  // fullnames
+    // Rows whose line an action set itself (an edit's text, a removal's
+    // mark), by the fullname of their comment.
+    std::map<std::string, std::string> lines;
 };
 
 namespace post {
@@ -56,5 +60,7 @@ void ensure_replies(platform::AccessibleTree& tree, const wxDataViewItem& row);
 bool post_screen_live(const Mywin& w);
 // The rows' lines, with rows of comments deleted here reading "Deleted.".
 void mark_deleted(Mywin& w, const wxDataViewItem& row, const std::string& fullname);
+// The row reads `line` from now on, and keeps its comment.
+void set_row_line(Mywin& w, const wxDataViewItem& row, const std::string& fullname, const std::string& line);
 
 }  // namespace post

@@ -83,16 +83,15 @@ void ensure_replies(platform::AccessibleTree& tree, const wxDataViewItem& row) {
     }
 }
 
-void mark_deleted(Mywin& w, const wxDataViewItem& row, const std::string& fullname) {
-    if (!w.comments) return;
+namespace {
+// The tree names every row from its item; a row marked here keeps its item
+// (every handler still treats it as a comment) but reads its mark.
+std::shared_ptr<CommentMarks> marks_of(Mywin& w) {
     if (!w.comment_marks || w.comment_marks->tree.get() != w.comments) {
         w.comment_marks = std::make_shared<CommentMarks>();
         w.comment_marks->tree = w.comments;
     }
     auto marks = w.comment_marks;
-    marks->deleted.insert(fullname);
-    // The tree names every row from its item; a deleted comment keeps its
-    // item (every handler still treats it as a comment) but reads "Deleted.".
     w.comments->SetNamer([marks](const platform::ItemData& data) -> std::string {
         const reddit::Thing* t = text::TreeA11y::row_item(data);
         if (!t) return {};
@@ -100,9 +99,26 @@ void mark_deleted(Mywin& w, const wxDataViewItem& row, const std::string& fullna
             const auto& more = static_cast<const reddit::MoreComments&>(*t);
             return comment_row_label(more, more.parent_id.rfind("t3_", 0) == 0);
         }
-        if (marks->deleted.count(fullname_of(*t))) return kDeletedRow;
+        const std::string fn = fullname_of(*t);
+        if (auto it = marks->lines.find(fn); it != marks->lines.end()) return it->second;
+        if (marks->deleted.count(fn)) return kDeletedRow;
         return text::comment_row_name(*t);
     });
+    return marks;
+}
+}  // namespace
+
+void mark_deleted(Mywin& w, const wxDataViewItem& row, const std::string& fullname) {
+    if (!w.comments) return;
+    auto marks = marks_of(w);
+    marks->lines.erase(fullname);
+    marks->deleted.insert(fullname);
+    w.comments->ItemChanged(row);
+}
+
+void set_row_line(Mywin& w, const wxDataViewItem& row, const std::string& fullname, const std::string& line) {
+    if (!w.comments) return;
+    marks_of(w)->lines[fullname] = line;
     w.comments->ItemChanged(row);
 }
 

@@ -879,6 +879,7 @@ J World::post_json(const Post& p) const {
         if (const Post* original = find_post(p.crosspost_of)) parents.push_back(post_json(*original)["data"]);
         d["crosspost_parent_list"] = std::move(parents);
     }
+    actions_overlay(d, fn, p.subreddit, p.author);
     return J{{"kind", "t3"}, {"data", std::move(d)}};
 }
 
@@ -978,6 +979,7 @@ J World::comment_json(const Comment& c, bool in_listing) const {
             d["quarantine"] = false;
         }
     }
+    actions_overlay(d, fn, p ? p->subreddit : std::string(), c.author);
     return J{{"kind", "t1"}, {"data", std::move(d)}};
 }
 

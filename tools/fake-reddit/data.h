@@ -281,6 +281,32 @@ public:
     std::string search_posts(const std::string& sub, const std::string& query, const ListingQuery& q);
 
     // ---- post and comment menus: hide, save, mod toggles, awards, flair (defined in data_actions.cpp)
+    // A moderator's switch on a post or comment: what = "lock", "spoiler",
+    // "nsfw", "sticky", "ignore_reports", "original", "sendreplies" (the
+    // last also for the author), "remove". False when the item is unknown
+    // or the user may not do it there (they moderate r/quelmo4reddit only).
+    bool actions_set(const std::string& fullname, const std::string& what, bool on);
+    // POST /api/distinguish: how = yes, no, admin, special. An answer with
+    // the item, or none when refused (admin and special always are).
+    std::optional<std::string> actions_distinguish(const std::string& fullname, const std::string& how);
+    // POST /api/v2/gold/gild: the award's answer; none for an unknown item
+    // or award (the known awards are those of the program's award table's
+    // first rows: gid_1, gid_2, gid_3) or the user's own item.
+    std::optional<std::string> actions_award(const std::string& fullname, const std::string& award_id, bool anonymous,
+                                             const std::string& message);
+    // The awards given: [fullname, award id, "True"/"False", message].
+    std::vector<std::vector<std::string>> actions_awards() const;
+    // POST /r/{sub}/api/flairselector: the link flairs users may pick.
+    std::optional<std::string> actions_flair_selector(const std::string& sub);
+    // POST /r/{sub}/api/selectflair with link=: false for an unknown post,
+    // template, or a subreddit the user does not moderate.
+    bool actions_select_link_flair(const std::string& sub, const std::string& post_fullname,
+                                   const std::string& template_id);
+    // A user's flair in a subreddit, as comments and posts carry it; an
+    // empty text removes it. POST /r/{sub}/api/deleteflair refuses outside
+    // the moderated subreddit.
+    void actions_set_user_flair(const std::string& sub, const std::string& user, const std::string& text);
+    bool actions_delete_user_flair(const std::string& sub, const std::string& user);
 
     // ---- new posts, drafts, media uploads, crossposts (defined in data_postcompose.cpp)
 
@@ -464,6 +490,13 @@ private:
     // ---- state of the search area
 
     // ---- state of the actions area
+    // The fields the actions change, laid over an item's answer.
+    void actions_overlay(J& d, const std::string& fullname, const std::string& sub, const std::string& author) const;
+    bool actions_moderates(const std::string& sub) const;
+    std::map<std::string, std::map<std::string, bool>> actions_flags_;  // fullname -> what -> on
+    std::map<std::string, std::string> actions_distinguished_;          // fullname -> kind
+    std::map<std::pair<std::string, std::string>, std::string> actions_user_flair_;  // (sub, user) -> text
+    std::vector<std::vector<std::string>> actions_awards_;
 
     // ---- state of the postcompose area
 
