@@ -26,6 +26,7 @@ SubItem sub_item(const reddit::Subreddit& s) {
     // Listed subreddits carry the count; an object made of a name alone
     // would not have the field at all.
     if (s.has_field("subscribers")) i.subscribers = s.subscribers;
+    i.subscribed = s.user_is_subscriber;
     return i;
 }
 

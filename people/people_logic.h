@@ -42,6 +42,7 @@ struct SubItem {
     std::optional<std::int64_t> subscribers;  // none: not read (known by name only)
     bool front_page = false;
     bool by_name_only = false;  // nothing of it was fetched yet
+    bool subscribed = false;    // the user follows it (as loaded; the menu's toggle keeps it)
 };
 SubItem sub_item(const reddit::Subreddit& s);
 SubItem front_page_item();

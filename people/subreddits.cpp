@@ -88,8 +88,8 @@ void bind_menu(W& w, platform::AccessibleList* list) {
 
 template <class W>
 void bind_unsubscribe_all(W& w, wxButton* button) {
-    if constexpr (requires(wxCommandEvent& e) { w.unsub_all(e); }) {
-        button->Bind(wxEVT_BUTTON, [&w](wxCommandEvent& e) { w.unsub_all(e); });
+    if constexpr (requires { w.unsuball(); }) {
+        button->Bind(wxEVT_BUTTON, [&w](wxCommandEvent&) { w.unsuball(); });
     } else {
         button->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
             core::show_dialog("Unsubscribing from all is not available yet.", "Not available.", core::INFO_BOX);
