@@ -13,9 +13,19 @@ if(TARGET quelmo_post_logic AND TARGET deps::opencv)
     ${CMAKE_CURRENT_LIST_DIR}/ocr_logic.cpp)
   target_include_directories(quelmo_media_logic PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(quelmo_media_logic PUBLIC quelmo_core_logic quelmo_reddit quelmo_text_templates
-                        PRIVATE deps::json deps::opencv)
+                        PRIVATE deps::json ${CMAKE_DL_LIBS})
+  # The image steps and the image libraries they need (OpenCV brings GDAL and
+  # some fifty more libraries) are a module loaded at the first recognition,
+  # so they cost nothing at start. It is built beside the program, which
+  # looks for it there; the tests find it where the build put it.
+  add_library(quelmo_image_steps MODULE ${CMAKE_CURRENT_LIST_DIR}/image_steps.cpp)
+  target_include_directories(quelmo_image_steps PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(quelmo_image_steps PRIVATE deps::opencv)
+  set_target_properties(quelmo_image_steps PROPERTIES OUTPUT_NAME quelmo-image-steps
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/core)
+  add_dependencies(quelmo_media_logic quelmo_image_steps)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ocr_logic.cpp PROPERTIES
-    COMPILE_DEFINITIONS "QUELMO_OCR_URL_DEFAULT=\"${QUELMO_OCR_URL}\"")
+    COMPILE_DEFINITIONS "QUELMO_OCR_URL_DEFAULT=\"${QUELMO_OCR_URL}\";QUELMO_IMAGE_STEPS_BUILT=\"${CMAKE_BINARY_DIR}/core/libquelmo-image-steps.so\"")
 
   if(QUELMO_GUI AND TARGET quelmo_core AND TARGET quelmo_text_views_gui)
     target_sources(quelmo_core PRIVATE

@@ -1,17 +1,22 @@
 #include "post/ocr_logic.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "core/wxg.h"
 #include "platform/http.h"
+#include "post/image_steps.h"
 #include "post/media_logic.h"
 
+#ifndef QUELMO_IMAGE_STEPS_BUILT
+#define QUELMO_IMAGE_STEPS_BUILT ""
+#endif
 #ifndef QUELMO_OCR_URL_DEFAULT
 #define QUELMO_OCR_URL_DEFAULT ""
 #endif
@@ -105,6 +110,37 @@ Size image_size(std::string_view b) {
 
 // ------------------------------------------------------------ image steps
 
+namespace {
+
+// The image libraries come with the module that uses them, loaded at the
+// first recognition: beside the program, or where the build put it (the
+// tests run from other folders).
+quelmo_image_steps_fn image_steps() {
+    static std::once_flag once;
+    static quelmo_image_steps_fn fn = nullptr;
+    std::call_once(once, [] {
+        std::vector<std::string> places;
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n > 0) {
+            std::string dir(exe, static_cast<std::size_t>(n));
+            dir.resize(dir.rfind('/') + 1);
+            places.push_back(dir + QUELMO_IMAGE_STEPS_FILE);
+        }
+        if (*QUELMO_IMAGE_STEPS_BUILT) places.emplace_back(QUELMO_IMAGE_STEPS_BUILT);
+        for (const auto& place : places) {
+            if (void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                fn = reinterpret_cast<quelmo_image_steps_fn>(::dlsym(module, "quelmo_image_steps"));
+                if (fn) return;
+                ::dlclose(module);
+            }
+        }
+    });
+    return fn;
+}
+
+}  // namespace
+
 std::string prepare_image(std::string_view bytes, std::uint64_t max_pixels) {
     // The decoder allocates the whole picture before anything else can look
     // at it, so the size its header claims is checked first.
@@ -112,21 +148,14 @@ std::string prepare_image(std::string_view bytes, std::uint64_t max_pixels) {
     if (!size) throw ImageError("not a picture in a format read here");
     const std::uint64_t pixels = static_cast<std::uint64_t>(size->first) * size->second;
     if (pixels == 0 || pixels > max_pixels) throw ImageError("the picture has too many pixels");
-    try {
-        const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.data()));
-        const cv::Mat colour = cv::imdecode(raw, cv::IMREAD_COLOR);
-        if (colour.empty()) throw ImageError("the picture could not be decoded");
-        if (static_cast<std::uint64_t>(colour.total()) > max_pixels) throw ImageError("the picture has too many pixels");
-        cv::Mat doubled, grey, blurred;
-        cv::resize(colour, doubled, cv::Size(), 2, 2);
-        cv::cvtColor(doubled, grey, cv::COLOR_BGR2GRAY);
-        cv::GaussianBlur(grey, blurred, cv::Size(5, 5), 0);
-        std::vector<uchar> jpeg;
-        if (!cv::imencode(".jpg", blurred, jpeg)) throw ImageError("the picture could not be encoded");
-        return std::string(jpeg.begin(), jpeg.end());
-    } catch (const cv::Exception& e) {
-        throw ImageError(e.what());
-    }
+    const auto steps = image_steps();
+    if (!steps) throw ImageError("the program's image module (" QUELMO_IMAGE_STEPS_FILE ") could not be loaded");
+    std::string out;
+    const int rc = steps(
+        bytes.data(), bytes.size(), max_pixels,
+        [](void* ctx, const char* b, std::size_t n) { static_cast<std::string*>(ctx)->assign(b, n); }, &out);
+    if (rc != QUELMO_IMAGE_OK) throw ImageError(out);
+    return out;
 }
 
 // ------------------------------------------------------------ the answer
