@@ -152,7 +152,8 @@ void Mywin::show_message(core::ThingPtr item, wxWindow* list) {
                             text::nice_date(created_of(*item)), body_html_of(*item), context);
         bool newest = false;
         if (answers_earlier(*item)) {
-            const auto& replies = replies_of(*first_of(*item));
+            const ThingPtr first = first_of(*item);
+            const auto& replies = replies_of(*first);
             newest = !replies.empty() && replies.back() && fullname(*replies.back()) == fullname(*item);
         }
         options = option_rows(*item, newest);
