@@ -74,6 +74,24 @@ wxSizer* ok_row(wxDialog* d, wxButton*& ok) {
     return row;
 }
 
+// GTK selects a field's whole text when it takes the focus, which moves the
+// caret to the end; the first time the field is focused its caret goes back
+// where the dialog put it (-1: the end).
+void caret_on_first_focus(wxTextCtrl* f, long pos) {
+    auto done = std::make_shared<bool>(false);
+    f->Bind(wxEVT_SET_FOCUS, [f, pos, done](wxFocusEvent& e) {
+        e.Skip();
+        if (*done) return;
+        *done = true;
+        f->CallAfter([f, pos] {
+            if (pos < 0)
+                f->SetInsertionPointEnd();
+            else
+                f->SetInsertionPoint(pos);
+        });
+    });
+}
+
 void speak_box(const std::string& message, const std::string& title) {
     core::show_dialog(message, title, core::INFO_BOX);
 }
@@ -109,8 +127,6 @@ wxTextCtrl* ModDialog::field(const std::string& name) { return make_field(this, 
 platform::AccessibleList* ModDialog::list(const std::string& column, const std::string& name,
                                           const std::vector<std::string>& rows) {
     auto* l = new platform::AccessibleList(this, column);
-    l->SetAccessibleName(name);
-    name_control(l, name);
     l->SetAccessibleName(name);
     fill_list(l, rows);
     return l;
@@ -151,6 +167,7 @@ newreason_dlg::newreason_dlg(const ThingPtr& reason) {
         // Written at the caret, which ends behind the text.
         t1->WriteText(wx(text_of(reason, "title")));
         t2->WriteText(wx(text_of(reason, "message")));
+        caret_on_first_focus(t1, -1);
     }
     save = button(kSave, true);
     cancel = button(kCancel, false);
@@ -248,6 +265,7 @@ banscreen::banscreen(const std::string& author) {
     t1 = field("Person to ban.");
     t1->WriteText(wx(author));
     t1->SetInsertionPoint(0);
+    caret_on_first_focus(t1, 0);
     t2 = field("Reason for ban.");
     idlist = list("Ban duration.", "Ban duration.", ban_durations());
     go = button(kGo, true);
@@ -273,6 +291,7 @@ new_flair_dlg::new_flair_dlg(const std::string& title, bool mod_only, bool texte
     text = make_field(this, "Flair Text.");
     text->WriteText(wx(title));
     text->SetInsertionPoint(0);
+    caret_on_first_focus(text, 0);
     modonly = make_box(this, "Moderator only", "Moderator only", mod_only);
     editable = make_box(this, "text is editable?", "text is editable?", texteditable);
     wxSizer* row = ok_row(this, ok);
@@ -302,6 +321,7 @@ new_collection_dlg::new_collection_dlg(const std::string& t, const std::string& 
     title = make_field(this, "Collection title.");
     title->WriteText(wx(t));
     title->SetInsertionPoint(0);
+    caret_on_first_focus(title, 0);
     description = make_field(this, "Collection description.");
     description->WriteText(wx(d));  // the caret ends after the description
     wxSizer* row = ok_row(this, ok);
@@ -370,6 +390,7 @@ rule_dlg::rule_dlg(ThingPtr r) : wxDialog(nullptr, wxID_ANY, "Rule Editor."), ru
     // A longer name from the service is shown whole: the limit holds for typing.
     subject->ChangeValue(wx(text_of(rule, "short_name")));
     subject->SetInsertionPointEnd();
+    caret_on_first_focus(subject, -1);
     body = make_field(this, "Rule Description.", wxTE_MULTILINE, wxSize(700, 700));
     body->ChangeValue(wx(text_of(rule, "description")));
     bmenu = new platform::AccessibleList(this, "Rule Type.");
