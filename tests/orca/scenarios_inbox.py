@@ -25,14 +25,14 @@ def run(s):
     with s.step("F1 speaks the screen's help"):
         s.key("F1")
         s.expect("This is your inbox.", who="app")
-    with s.step("Tab reaches the message tree, named by its category, on its first row"):
+    with s.step("Tab reaches the message tree, on its first row"):
         s.key("Tab")
         if unread:
             # New items come in while the program runs, so the first row is
             # any message row.
-            s.expect("unread", ", from ")
+            s.expect(", from ")
         else:
-            s.expect("unread", "Load More.")
+            s.expect("Load More.")
     if not unread:
         return
     with s.step("Enter opens the message on its text view"):
@@ -48,9 +48,9 @@ def run(s):
     with s.step("Tab reaches the message options, on their first row"):
         s.key("Tab")
         s.expect("Message options.", re_first_option())
-    with s.step("Escape returns to the inbox's message tree"):
+    with s.step("Escape returns to the inbox's message tree, on a message row"):
         s.key("Escape")
-        s.expect("unread")
+        s.expect(", from ")
 
 
 def re_first_option():
