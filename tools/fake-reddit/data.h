@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -309,6 +310,38 @@ public:
     bool actions_delete_user_flair(const std::string& sub, const std::string& user);
 
     // ---- new posts, drafts, media uploads, crossposts (defined in data_postcompose.cpp)
+    // GET /api/v1/{sub}/post_requirements; nullopt for an unknown subreddit.
+    // AskReddit asks for a question of at least 10 characters; r/blind
+    // refuses "spam" in a body; the others set nothing.
+    std::optional<std::string> postcompose_requirements(const std::string& sub);
+    // Replaces a subreddit's requirements (a JSON object of the keys to set).
+    void postcompose_set_requirements(const std::string& sub, const std::string& json_object);
+    // GET /r/{sub}/api/link_flair_v2 as set here, else the world's own.
+    std::optional<std::string> postcompose_link_flairs(const std::string& sub);
+    // Replaces a subreddit's link flair templates: [id, text, editable].
+    void postcompose_set_link_flairs(const std::string& sub,
+                                     const std::vector<std::tuple<std::string, std::string, bool>>& templates);
+    // POST /api/submit: text, link and crosspost kinds, with flair and a
+    // rich-text body. The API's answer.
+    std::string postcompose_submit(const std::map<std::string, std::string>& form);
+    // POST /api/media/asset.json: a lease whose upload goes to `upload_url`.
+    std::string postcompose_lease(const std::string& filepath, const std::string& mimetype,
+                                  const std::string& upload_url);
+    // The upload of a leased file: false for a key never leased.
+    bool postcompose_upload(const std::string& key, const std::string& bytes);
+    // [asset id, file name, bytes received] of each upload, in order.
+    std::vector<std::tuple<std::string, std::string, std::size_t>> postcompose_uploads() const;
+    // POST /api/convert_rte_body_format: the markdown as a rich-text document.
+    static std::string postcompose_convert(const std::string& markdown);
+    // Drafts: GET /api/v1/drafts, POST /api/v1/draft (the API's answer),
+    // DELETE /api/v1/draft (false for an unknown id).
+    std::string postcompose_drafts();
+    std::string postcompose_create_draft(const std::string& title, const std::string& body,
+                                         const std::string& subreddit_fullname);
+    bool postcompose_delete_draft(const std::string& id);
+    // [id, title, body, subreddit display name] of the stored drafts.
+    std::vector<std::vector<std::string>> postcompose_draft_list() const;
+    void postcompose_clear_drafts();
 
     // ---- inbox, messages and their options (defined in data_inbox.cpp)
     // GET /message/messages/{id}: the conversation that holds the message
@@ -499,6 +532,18 @@ private:
     std::vector<std::vector<std::string>> actions_awards_;
 
     // ---- state of the postcompose area
+    struct PostcomposeDraft {
+        std::string id, title, body, subreddit;  // subreddit: fullname, empty for none
+        double created = 0;
+    };
+    void postcompose_init();
+    bool postcompose_ready_ = false;
+    std::map<std::string, std::string> postcompose_requirements_;  // sub (lower case) -> JSON object
+    std::map<std::string, std::string> postcompose_flairs_;        // sub (lower case) -> JSON array
+    std::map<std::string, std::string> postcompose_leases_;        // key -> file name
+    std::vector<std::tuple<std::string, std::string, std::size_t>> postcompose_uploads_;
+    std::vector<PostcomposeDraft> postcompose_drafts_;
+    int postcompose_next_ = 0;
 
     // ---- state of the inbox area
     Message* inbox_find(const std::string& id, Message** first = nullptr);
