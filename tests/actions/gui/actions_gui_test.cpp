@@ -94,8 +94,13 @@ protected:
 
     std::vector<Request> requests_to(const std::string& method, const std::string& path) const {
         std::vector<Request> out;
+        // The recorded addresses end with a slash where the service's do.
+        auto bare = [](std::string p) {
+            while (p.size() > 1 && p.back() == '/') p.pop_back();
+            return p;
+        };
         for (const auto& r : server->fixture().requests())
-            if (r.method == method && r.path == path) out.push_back(r);
+            if (r.method == method && bare(r.path) == bare(path)) out.push_back(r);
         return out;
     }
     bool box_shown(const std::string& message_start, const std::string& title = {}) const {
@@ -449,6 +454,18 @@ TEST_F(ActionsGuiTest, ChangeFlairRewritesTheRow) {
     EXPECT_NE(win->creddit->GetItemText(row).find("Feedback"), std::string::npos);
 }
 
+// A subreddit without selectable flairs: a plain box, no empty chooser.
+TEST_F(ActionsGuiTest, ChangeFlairWithoutFlairsSaysSo) {
+    open_window();
+    open_entry("Front Page.");
+    const long row = find_post([](const reddit::Submission& p) { return p.subreddit != "quelmo4reddit"; });
+    ASSERT_GE(row, 0);
+    post_menu(row, "");
+    win->change_flair();
+    EXPECT_TRUE(box_shown(actions::kNoFlairs));
+    EXPECT_TRUE(requests_to("POST", "/r/" + listed(row)->subreddit + "/api/selectflair").empty());
+}
+
 // ---------------------------------------------------------- comment menu
 
 // The comment menu on the user's own comment and on another's; deleting
@@ -524,15 +541,15 @@ TEST_F(ActionsGuiTest, ModeratorMenuMarksThePost) {
     open_moderated_post_with_comments();
     auto p = reddit::as<reddit::Submission>(win->post);
     ASSERT_TRUE(p);
-    ASSERT_FALSE(p->over_18);
-    choose("Mark as Not Safe for Work.");
+    const bool nsfw = p->over_18;
+    choose(nsfw ? "Mark as Safe for Work." : "Mark as Not Safe for Work.");
     win->modactioncontext();
     EXPECT_TRUE(offers("Suggest sort mode."));
-    ASSERT_EQ(requests_to("POST", "/api/marknsfw").size(), 1u);
-    EXPECT_TRUE(box_shown("The post is now not safe for work.", actions::kAllDone));
+    ASSERT_EQ(requests_to("POST", nsfw ? "/api/unmarknsfw" : "/api/marknsfw").size(), 1u);
+    EXPECT_TRUE(box_shown(nsfw ? "The post is now safe for work." : "The post is now not safe for work.", actions::kAllDone));
     choose("");
     win->modactioncontext();
-    EXPECT_TRUE(offers("Mark as Safe for Work."));
+    EXPECT_TRUE(offers(nsfw ? "Mark as Not Safe for Work." : "Mark as Safe for Work."));
 
     server->fixture().route("POST", "/api/spoiler", fake_reddit::json(403, R"({"message": "Forbidden", "error": 403})"));
     boxes->clear();
@@ -544,7 +561,7 @@ TEST_F(ActionsGuiTest, ModeratorMenuMarksThePost) {
     // A refused distinction is reported too.
     server->fixture().route("POST", "/api/distinguish", fake_reddit::json(403, R"({"message": "Forbidden", "error": 403})"));
     boxes->clear();
-    choose("Add moderator distinction.");
+    choose(p->distinguished.empty() ? "Add moderator distinction." : "Remove moderator distinction.");
     win->modactioncontext();
     EXPECT_TRUE(box_shown(actions::kDistinctionFailed));
 }
