@@ -373,6 +373,44 @@ public:
     // ---- subreddit list screen, description, subscriptions (defined in data_sublist.cpp)
 
     // ---- moderation panel: categories, modmail, reports, bans, settings (defined in data_modpanel.cpp)
+    // The subreddit the signed-in user moderates with a full panel.
+    static constexpr const char* kModSub = "quelmo4reddit";
+    // GET /api/mod/conversations: {"conversations": {...}, "messages": {...}, "conversationIds": [...]}
+    // of the conversations not archived.
+    std::string modpanel_conversations();
+    // GET /api/mod/conversations/{id}; nullopt for an unknown id.
+    std::optional<std::string> modpanel_conversation(const std::string& id);
+    bool modpanel_mark_read(const std::vector<std::string>& ids);
+    // POST /api/mod/conversations/{id}: the conversation with the new message, or nullopt.
+    std::optional<std::string> modpanel_reply(const std::string& id, const std::string& body);
+    bool modpanel_archive(const std::string& id);
+    // The replies sent, [conversation id, body], oldest first.
+    std::vector<std::pair<std::string, std::string>> modpanel_replies() const;
+    // GET /r/{sub}/about/{which}: modqueue, reports, spam, edited, unmoderated, log, banned,
+    // contributors, wikicontributors; nullopt for another subreddit or word.
+    std::optional<std::string> modpanel_about(const std::string& sub, const std::string& which);
+    // GET /api/v1/{sub}/moderators_invited
+    std::optional<std::string> modpanel_invited(const std::string& sub);
+    // POST /r/{sub}/api/friend and unfriend: the API's answer (an error list for an unknown user).
+    std::string modpanel_friend(const std::string& sub, const std::string& name, const std::string& type, bool add);
+    // POST /api/approve: false for an item that is not there.
+    bool modpanel_action(const std::string& action, const std::string& fullname);
+    bool modpanel_approved(const std::string& fullname) const;
+    // GET /r/{sub}/about/edit and PATCH /api/v1/subreddit/update_settings of the
+    // moderated subreddit: the settings become exactly what was sent, so a key
+    // left out is reset, as Reddit does. nullopt: `sr` is not that subreddit.
+    std::optional<std::string> modpanel_settings(const std::string& sub);
+    std::optional<std::string> modpanel_update_settings(const std::string& json_body);
+    std::string modpanel_sub_fullname();
+    // Flair templates (USER_FLAIR here), collections and removal reasons.
+    std::optional<std::string> modpanel_user_flairs(const std::string& sub);
+    std::string modpanel_flair_template(const std::string& sub, const std::string& kind, const std::string& id,
+                                        const std::string& text, bool mod_only, bool text_editable);
+    bool modpanel_delete_flair(const std::string& sub, const std::string& id);
+    std::optional<std::string> modpanel_collections(const std::string& sr_fullname);
+    bool modpanel_delete_collection(const std::string& id);
+    std::optional<std::string> modpanel_removal_reasons(const std::string& sub);
+    bool modpanel_delete_removal_reason(const std::string& sub, const std::string& id);
 
     // ---- moderation tools: removal reasons, notes, bans, flair templates, collections, rules (defined in data_modtools.cpp)
     // Each answer is [HTTP status, JSON body], shaped as Reddit answers; the
@@ -553,6 +591,35 @@ private:
     // ---- state of the sublist area
 
     // ---- state of the modpanel area
+    struct ModMessage {
+        std::string id, author, body;
+        bool is_mod = false;
+        double created = 0;
+    };
+    struct ModConversation {
+        std::string id, subject, participant;
+        bool read = false, archived = false;
+        std::vector<ModMessage> messages;
+    };
+    struct ModBan {
+        std::string name, note;
+        double date = 0;
+        std::optional<int> days_left;
+    };
+    void modpanel_init();
+    std::string modpanel_conversation_json(const ModConversation& c) const;
+    bool modpanel_ready_ = false;
+    std::vector<ModConversation> modpanel_conversations_;
+    std::vector<std::pair<std::string, std::string>> modpanel_replies_;
+    std::vector<ModBan> modpanel_bans_;
+    std::vector<std::string> modpanel_contributors_, modpanel_wikicontributors_, modpanel_invited_;
+    std::set<std::string> modpanel_approved_;
+    std::string modpanel_settings_;        // the settings record (JSON text)
+    std::string modpanel_default_settings_;
+    std::vector<std::string> modpanel_user_flairs_;   // template records (JSON text)
+    std::vector<std::string> modpanel_collections_;   // collection records (JSON text)
+    std::vector<std::string> modpanel_reasons_;       // removal reason records (JSON text)
+    int modpanel_next_ = 0;
 
     // ---- state of the modtools area
     void modtools_init();                          // callers hold mu_
