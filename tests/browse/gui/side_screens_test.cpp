@@ -14,6 +14,10 @@
 #include "browse/side_dialogs.h"
 #include "browse/side_screens.h"
 #include "browse/source.h"
+#ifdef QUELMO_COMPOSE
+#include "compose/post_editor.h"
+#include "platform/widgets/accessible_list.h"
+#endif
 #include "platform/recorders.h"
 #include "platform/widgets/accessible_name.h"
 #include "reddit/objects.h"
@@ -337,12 +341,25 @@ TEST_F(SideScreensTest, WidgetLinksOpenOnlyRedditWikisInTheProgramAndOnlyWebAddr
     ASSERT_TRUE(guitest::pump_until([&] { return !shell.links().empty(); }));
     EXPECT_EQ(shell.links().back(), "https://en.wikipedia.org/wiki/Python");
 
-    // A Reddit wiki page is not handed to the browser.
+    // A Reddit wiki page is not handed to the browser: it opens in the wiki
+    // of the subreddit the link names. The service has no such subreddit,
+    // so the page gives way to that wiki's page list, which says why it is
+    // empty.
     go_to_row(win->widgets, 2);
     guitest::press(WXK_RETURN);
+#ifdef QUELMO_HAS_MYWIN_WIKI
+    ASSERT_TRUE(guitest::pump_until([&] { return server->fixture().count("GET", "/r/other/wiki/pages") > 0; }, 5000));
+    EXPECT_EQ(shell.links().size(), 1u);
+    EXPECT_EQ(server->fixture().count("GET", "/r/other/wiki/faq"), 1u);
+    bool told = false;
+    for (const auto& b : boxes->boxes()) told |= b.message.find("An error occurred while fetching the wiki.") != std::string::npos;
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(win->widgets) << "the widgets screen is gone";
+#else
     guitest::pump_until([&] { return !boxes->boxes().empty() || !win->wpanel; }, 3000);
     EXPECT_EQ(shell.links().size(), 1u);
     EXPECT_TRUE(!win->wpanel || has_box(boxes, "The wiki is not available yet."));
+#endif
 }
 
 // ---------------------------------------------------------------- new post
@@ -406,10 +423,128 @@ TEST_F(SideScreensTest, NewPostInARestrictedSubredditIsRefusedToANonContributor)
     EXPECT_FALSE(opened);
     EXPECT_TRUE(has_box(boxes, browse::kContributorsOnly, "Oops"));
 
-    // Without an editor in the program the user hears that it is not there.
+    // A public subreddit: the button opens the post editor on it.
     boxes->clear();
     about["data"]["subreddit_type"] = "public";
     server->fixture().route("GET", "/r/python/about", fake_reddit::json(about.dump()));
+#ifdef QUELMO_COMPOSE
+    std::string chosen;
+    when_dialog_up<compose::post_dlg>([&](compose::post_dlg* d) {
+        const long row = d->bmenu->GetFocusedItem();
+        chosen = d->bmenu->GetItemText(row);
+        d->end();
+    });
+    click(find_button(win->subredditpanel, "New Post."));
+    EXPECT_TRUE(guitest::pump_until([&] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen, "python");
+    EXPECT_FALSE(has_box(boxes, "Writing a new post is not available yet."));
+#else
     click(find_button(win->subredditpanel, "New Post."));
     EXPECT_TRUE(has_box(boxes, "Writing a new post is not available yet."));
+#endif
+}
+
+// ------------------------------------------------------------ list chooser
+
+// The chooser is opened straight from the test; the dialog driver works it
+// by keys from inside its modal loop.
+TEST_F(SideScreensTest, TheListChooserGivesTheRowTheUserEndsOnAndLeavesTheValueWhenClosed) {
+    open_window();
+    const std::vector<browse::ChooserValue> levels{std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, std::int64_t{3}};
+    struct Case {
+        const char* how;
+        std::function<void(browse::listdialog*)> act;
+        browse::ChooserValue want;
+    };
+    const std::vector<Case> cases{
+        {"Down and Enter", [](browse::listdialog*) {
+             guitest::press(WXK_DOWN);
+             guitest::press(WXK_RETURN);
+         }, std::int64_t{3}},
+        {"Enter at once", [](browse::listdialog*) { guitest::press(WXK_RETURN); }, std::int64_t{2}},
+        {"Down and Escape", [](browse::listdialog*) {
+             guitest::press(WXK_DOWN);
+             guitest::press(WXK_ESCAPE);
+         }, std::int64_t{2}},
+        {"Down and the close box", [](browse::listdialog* d) {
+             guitest::press(WXK_DOWN);
+             d->Close();
+         }, std::int64_t{2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        long opened_on = -1;
+        bool focused_list = false;
+        when_dialog_up<browse::listdialog>([&](browse::listdialog* d) {
+            opened_on = d->idlist->GetFocusedItem();
+            guitest::pump_until([&] { return wxWindow::FindFocus() == d->idlist || d->idlist->IsDescendant(wxWindow::FindFocus()); }, 3000);
+            focused_list = wxWindow::FindFocus() == d->idlist || d->idlist->IsDescendant(wxWindow::FindFocus());
+            c.act(d);
+            guitest::pump_until([&] { return !d->IsModal(); }, 3000);
+        });
+        const browse::ChooserValue got = browse::choose_from_list(levels, std::int64_t{2});
+        EXPECT_EQ(opened_on, 2);
+        EXPECT_TRUE(focused_list) << "the list has the keyboard";
+        EXPECT_EQ(got, c.want);
+        guitest::pump();
+    }
+}
+
+// The search dialog worked by keys alone: Tab walks the controls in the
+// order they stand, Enter on a filter row steps its value, and the filters
+// join the query.
+TEST_F(SideScreensTest, TabWalksTheSearchDialogAndEnterStepsTheFilters) {
+    g.always_show_sticky = false;
+    open_subreddit();
+    const std::string word = searchable_word(*session, "python");
+    std::vector<std::string> walked, filters;
+    when_dialog_up<browse::searchdialog>([&](browse::searchdialog* d) {
+        auto name_of = [d](wxWindow* w) -> std::string {
+            for (auto* l : {d->idlist, d->filterlist, d->sortlist, d->timelist})
+                if (w == l || (w && l->IsDescendant(w))) return platform::get_accessible_name(l);
+            if (w == d->t1) return "field";
+            if (auto* b = dynamic_cast<wxButton*>(w)) return b->GetLabel().utf8_string();
+            return "?";
+        };
+        type_text(word);
+        for (int i = 0; i < 6; ++i) {
+            wxWindow* before = wxWindow::FindFocus();
+            guitest::press(WXK_TAB);
+            guitest::pump_until([&] { return wxWindow::FindFocus() != before; }, 2000);
+            walked.push_back(name_of(wxWindow::FindFocus()));
+        }
+        // Back to the filters, then Enter twice on NSFW and once on text posts.
+        for (int i = 0; i < 4; ++i) {
+            wxWindow* before = wxWindow::FindFocus();
+            guitest::press(WXK_TAB, wxMOD_SHIFT);
+            guitest::pump_until([&] { return wxWindow::FindFocus() != before; }, 2000);
+        }
+        EXPECT_EQ(name_of(wxWindow::FindFocus()), "Additional Filters.");
+        guitest::press(WXK_RETURN);
+        guitest::pump_until([&] { return d->filterlist->GetItemText(0) != "NSFW: Any"; }, 2000);
+        guitest::press(WXK_RETURN);
+        guitest::pump_until([&] { return d->filterlist->GetItemText(0) == "NSFW: Only SFW"; }, 2000);
+        guitest::press(WXK_DOWN);
+        guitest::pump_until([&] { return d->filterlist->GetFocusedItem() == 1; }, 2000);
+        guitest::press(WXK_RETURN);
+        guitest::pump_until([&] { return d->filterlist->GetItemText(1) != "Text posts: Any"; }, 2000);
+        for (long r = 0; r < d->filterlist->GetItemCount(); ++r) filters.push_back(d->filterlist->GetItemText(r));
+        // On to "Search." and press it.
+        for (int i = 0; i < 3; ++i) {
+            wxWindow* before = wxWindow::FindFocus();
+            guitest::press(WXK_TAB);
+            guitest::pump_until([&] { return wxWindow::FindFocus() != before; }, 2000);
+        }
+        EXPECT_EQ(name_of(wxWindow::FindFocus()), "Search.");
+        guitest::press(WXK_SPACE);
+    });
+    win->creddit->SetFocus();
+    guitest::press('s', wxMOD_ALT);
+    ASSERT_TRUE(wait_loaded());
+    EXPECT_EQ(walked, (std::vector<std::string>{"Options.", "Additional Filters.", "Sort.", "Time filter.", "Search.",
+                                                "Cancel."}));
+    EXPECT_EQ(filters, (std::vector<std::string>{"NSFW: Only SFW", "Text posts: No posts that are external links only."}));
+    const auto sent = searches();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query_param("q"), word + " AND nsfw:no AND self:yes");
 }

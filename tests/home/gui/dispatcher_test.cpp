@@ -7,6 +7,9 @@
 
 #include "core/wxg.h"
 #include "home/home_logic.h"
+#ifdef QUELMO_COMPOSE
+#include "compose/post_editor.h"
+#endif
 
 namespace {
 
@@ -54,8 +57,24 @@ TEST_F(HomeGuiTest, EntriesWithoutTheirScreenSaySoAndNeverHideHome) {
     for (const char* t : {"My Profile.", "Drafts.", "My history.", "Friends.", "My Subscriptions.", "Subreddits.",
                           "Redditors.", "Web Preferences.", "Inbox, 4", "New Post."}) {
         boxes->clear();
+#ifdef QUELMO_COMPOSE
+        // The post editor opens over the home screen; it is closed at once.
+        bool editor = false;
+        if (std::string(t) == "New Post.")
+            when_dialog_up<compose::post_dlg>([&editor](compose::post_dlg* d) {
+                editor = true;
+                d->end();
+            });
+#endif
         w->run_reddit(std::string(t));
         guitest::pump();
+#ifdef QUELMO_COMPOSE
+        if (std::string(t) == "New Post.") {
+            EXPECT_TRUE(editor) << t;
+            EXPECT_TRUE(boxes->boxes().empty()) << t;
+            continue;
+        }
+#endif
         if (w->homepanel && w->homepanel->IsShown()) {
             ASSERT_EQ(boxes->boxes().size(), 1u) << t;
             EXPECT_EQ(boxes->boxes()[0].message, home::kNotAvailable) << t;
