@@ -46,6 +46,12 @@ bool heard(platform::RecordingSpeech* speech, const std::string& text) {
     return false;
 }
 
+bool played(platform::RecordingAudio* audio, const std::string& tail) {
+    for (const auto& f : audio->files())
+        if (f.size() >= tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0) return true;
+    return false;
+}
+
 class ChatScreensTest : public HomeGuiTest {
 protected:
     void SetUp() override {
@@ -129,6 +135,18 @@ protected:
         guitest::send_key_event(WXK_RETURN, 0, list);
     }
 
+    // The list's own row activation, as Enter on the row gives it. Used in
+    // the modal chooser, where a key lost on a loaded display would leave
+    // the modal loop, and the test, waiting for ever.
+    static void activate_in(platform::AccessibleList* list, long row) {
+        list->Focus(row);
+        list->Select(row);
+        platform::RowEvent ev(platform::EVT_ROW_ACTIVATED, list->GetId());
+        ev.SetIndex(row);
+        ev.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(ev);
+    }
+
     std::vector<fakechat::RecordedRequest> requests_to(const std::string& tail) {
         std::vector<fakechat::RecordedRequest> out;
         for (auto& r : chatserver->requests())
@@ -173,13 +191,13 @@ TEST_F(ChatScreensTest, SignInOpenAChannelSendTextAndEmojiHearTheEchoAndLeave) {
         if (r.target.find("/typing/") != std::string::npos || r.method == "POST" && r.target.find("/messages") != std::string::npos)
             order.push_back(r.target.substr(r.target.rfind('/')));
     EXPECT_EQ(order, (std::vector<std::string>{"/start", "/messages", "/stop"}));
-    EXPECT_FALSE(audio->files().empty());
+    EXPECT_TRUE(played(audio, "packs/default/chat.ogg"));
 
     // A Snoo emoji: the first row of the chooser is the cake.
     when_dialog_up<chat::emoji_l>([](chat::emoji_l* d) {
         EXPECT_EQ(d->menu->GetItemCount(), 40);
         EXPECT_EQ(d->menu->GetItemText(15), "Snoo");
-        enter_on_row(d->menu, 0);
+        activate_in(d->menu, 0);
     });
     click(find_button(ui().dipanel, "Emoji."));
     ASSERT_TRUE(guitest::pump_until([&] { return ui().convo->GetItemText(0) == "quelmo_tester: Emoji: cake"; }));
@@ -273,6 +291,10 @@ TEST_F(ChatScreensTest, EventsReachTheOpenConversationOnly) {
     // The focus is in the entry: the newest row becomes the list's focused row.
     EXPECT_EQ(ui().convo->GetFocusedItem(), 0);
     EXPECT_TRUE(ui().convo->IsSelected(0));
+
+    chatserver->member_event(lobby, "typing", "alice");
+    ASSERT_TRUE(guitest::pump_until([&] { return heard(speech, "alice is typing."); }));
+    EXPECT_TRUE(played(audio, "packs/default/typing.ogg"));
 
     chatserver->post_message(lobby, "", "Server notice.");
     ASSERT_TRUE(guitest::pump_until([&] { return heard(speech, "System says: Server notice."); }));
@@ -429,7 +451,7 @@ TEST_F(ChatScreensTest, InvitesAndTheEmojiChooserClosedWithoutAChoice) {
 
     // The last row is the upvote pride.
     when_dialog_up<chat::emoji_l>([](chat::emoji_l* d) {
-        enter_on_row(d->menu, 39);
+        activate_in(d->menu, 39);
     });
     click(find_button(ui().dipanel, "Emoji."));
     EXPECT_NE(requests_to("/messages").back().body.find("\"upvote_pride\""), std::string::npos);
