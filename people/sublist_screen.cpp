@@ -30,12 +30,30 @@
 
 using namespace people;
 
+#ifdef __WXGTK__
+// GTK's progress bar never takes the keyboard focus by itself; the
+// progress screen's one control must, so the screen reader is on it and
+// the screen's keys reach the window.
+extern "C" void gtk_widget_set_can_focus(void* widget, int can_focus);
+#endif
+
 // What "Unsubscribe from all." shares between its worker and the window.
 struct SublistProgress {
     std::atomic<int> value{0};
 };
 
 namespace {
+
+class FocusGauge : public wxGauge {
+public:
+    FocusGauge(wxWindow* parent, int range) : wxGauge(parent, wxID_ANY, range) {
+#ifdef __WXGTK__
+        gtk_widget_set_can_focus(GetHandle(), 1);
+#endif
+    }
+    bool AcceptsFocus() const override { return true; }
+    bool AcceptsFocusFromKeyboard() const override { return true; }
+};
 
 // Fixed ids of the subreddit menu's items, in their order.
 constexpr int kSubMenuFirstId = wxID_HIGHEST + 2700;
@@ -292,7 +310,7 @@ void Mywin::unsuball() {
     auto* h = new wxBoxSizer(wxHORIZONTAL);
     const int flags = wxALL | wxEXPAND | wxALIGN_LEFT;
     h->Add(new wxStaticText(p, wxID_ANY, "Progress."), 0, flags, 5);
-    auto* gauge = new wxGauge(p, wxID_ANY, 100);
+    wxGauge* gauge = new FocusGauge(p, 100);
     platform::set_accessible_name(gauge, "Progress.");
     h->Add(gauge, 1, flags, 5);
     v->Add(h, 0, 0, 0);
