@@ -153,6 +153,13 @@ listdialog::listdialog(std::vector<ChooserValue> entries, ChooserValue value)
     idlist->Bind(platform::EVT_ROW_ACTIVATED, [this](platform::RowEvent&) { endit(); });
     col->Add(idlist, 1, wxALL | wxEXPAND, 5);
     SetSizerAndFit(col);
+    // A dialog without a Cancel button ignores Escape; here it leaves the
+    // value as it was, as the close box does.
+    auto keys = std::make_shared<platform::KeyTable>();
+    keys->add(platform::kModNone, WXK_ESCAPE, [this] {
+        if (IsModal()) EndModal(wxID_CANCEL);
+    });
+    platform::install_key_table(this, keys);
     idlist->SetFocus();
 }
 

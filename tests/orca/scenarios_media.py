@@ -61,16 +61,21 @@ def run(s):
     with s.step("the body's menu offers \"Run OCR.\""):
         s.key("shift+F10")
         s.press_until("Down", "Run OCR.", tries=4, seconds_each=4)
-    with s.step("Enter runs it: the OCR screen's field, then the recognised text"):
+    with s.step("Enter runs it: the OCR screen's field"):
         s.key("Return")
         # Orca names the field by the label before it.
         s.expect(re.compile(r"Image text\.|Image information\."), "read only text")
-        s.expect(NOTICE_WORDS, seconds=40)
     with s.step("F1 speaks the OCR screen's help"):
         s.key("F1")
         s.expect(OCR_HELP, who="app")
-    with s.step("Tab reaches \"Close.\""):
-        s.press_until("Tab", "Close.", "button", tries=3, seconds_each=4)
+    # Orca does not read text a program puts into a field by itself, so the
+    # user does as the help says: "Close." takes the focus only once the
+    # recognition has finished, and the field is read again on the way back.
+    with s.step("once the text is recognised, Tab reaches \"Close.\""):
+        s.press_until("Tab", "Close.", "button", tries=10, seconds_each=4)
+    with s.step("shift+Tab goes back to the field: the recognised text"):
+        s.key("shift+Tab")
+        s.expect(NOTICE_WORDS)
     with s.step("Escape goes back to the post's body"):
         s.key("Escape")
         s.expect(title)

@@ -477,6 +477,7 @@ TEST_F(SideScreensTest, TheListChooserGivesTheRowTheUserEndsOnAndLeavesTheValueW
         bool focused_list = false;
         when_dialog_up<browse::listdialog>([&](browse::listdialog* d) {
             opened_on = d->idlist->GetFocusedItem();
+            guitest::activate(d);
             guitest::pump_until([&] { return wxWindow::FindFocus() == d->idlist || d->idlist->IsDescendant(wxWindow::FindFocus()); }, 3000);
             focused_list = wxWindow::FindFocus() == d->idlist || d->idlist->IsDescendant(wxWindow::FindFocus());
             c.act(d);
@@ -506,6 +507,9 @@ TEST_F(SideScreensTest, TabWalksTheSearchDialogAndEnterStepsTheFilters) {
             if (auto* b = dynamic_cast<wxButton*>(w)) return b->GetLabel().utf8_string();
             return "?";
         };
+        // Keys go to the active window; a dialog shown on a loaded display
+        // may not be active yet when this runs.
+        guitest::activate(d);
         type_text(word);
         for (int i = 0; i < 6; ++i) {
             wxWindow* before = wxWindow::FindFocus();
