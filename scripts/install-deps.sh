@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build tools
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   # libraries the program links against
   libwxgtk3.2-dev libgtk-3-dev libcurl4-openssl-dev libsimdjson-dev nlohmann-json3-dev
   libgumbo-dev libpcre2-dev libhunspell-dev

@@ -19,6 +19,11 @@ if(QUELMO_GUI AND QUELMO_TESTS AND NOT TARGET quelmo_gui_test_main)
   # ...and with the GoogleTest main.
   add_library(quelmo_gui_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp)
   target_link_libraries(quelmo_gui_test_main PUBLIC quelmo_gui_test_support GTest::gtest)
+  # wx and GoogleTest headers dominate a window test's compile time: they are
+  # precompiled once here and every window-test program reuses them.
+  add_library(quelmo_gui_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/gui_test_pch.cpp)
+  target_link_libraries(quelmo_gui_test_pch PRIVATE quelmo_gui_test_main)
+  target_precompile_headers(quelmo_gui_test_pch PRIVATE <wx/wx.h> <gtest/gtest.h>)
 endif()
 
 # quelmo_add_gui_test(<name> <sources>... [LIBS <libs>...] [TIMEOUT <seconds>])
@@ -33,8 +38,7 @@ function(quelmo_add_gui_test name)
   endif()
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE quelmo_gui_test_main ${ARG_LIBS})
-  # wx and GoogleTest headers dominate compile time.
-  target_precompile_headers(${name} PRIVATE <wx/wx.h> <gtest/gtest.h>)
+  target_precompile_headers(${name} REUSE_FROM quelmo_gui_test_pch)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS gui RESOURCE_LOCK display TIMEOUT ${ARG_TIMEOUT})

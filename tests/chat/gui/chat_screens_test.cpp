@@ -188,7 +188,7 @@ TEST_F(ChatScreensTest, SignInOpenAChannelSendTextAndEmojiHearTheEchoAndLeave) {
     ASSERT_TRUE(guitest::pump_until([&] { return !requests_to("/typing/stop").empty(); }));
     std::vector<std::string> order;
     for (auto& r : chatserver->requests())
-        if (r.target.find("/typing/") != std::string::npos || r.method == "POST" && r.target.find("/messages") != std::string::npos)
+        if (r.target.find("/typing/") != std::string::npos || (r.method == "POST" && r.target.find("/messages") != std::string::npos))
             order.push_back(r.target.substr(r.target.rfind('/')));
     EXPECT_EQ(order, (std::vector<std::string>{"/start", "/messages", "/stop"}));
     EXPECT_TRUE(played(audio, "packs/default/chat.ogg"));
