@@ -165,6 +165,12 @@ bool press(int key_code, int modifiers) {
     return send_key_event(key_code, modifiers);
 }
 
+bool focus_in(wxWindow* w) {
+    for (wxWindow* f = wxWindow::FindFocus(); f; f = f->GetParent())
+        if (f == w) return true;
+    return false;
+}
+
 bool save_screenshot(wxWindow* window, const std::string& png_path) {
     if (!window) return false;
     pump();

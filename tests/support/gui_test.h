@@ -38,6 +38,9 @@ bool send_key_event(int key_code, int modifiers = 0, wxWindow* target = nullptr)
 // send_key when the application has the X keyboard focus, else send_key_event.
 bool press(int key_code, int modifiers = 0);
 
+// True when the keyboard focus is in `w` or in a window inside it.
+bool focus_in(wxWindow* w);
+
 // Saves what the window shows as a PNG file (for manual checks of a layout).
 bool save_screenshot(wxWindow* window, const std::string& png_path);
 

@@ -34,7 +34,7 @@ std::vector<std::string> button_labels(wxWindow* panel) {
 
 std::string id(const core::ThingPtr& p) { return browse::id_of(*p); }
 
-bool has_box(core::RecordingMessageBoxes* boxes, const std::string& start) {
+bool box_shown(core::RecordingMessageBoxes* boxes, const std::string& start) {
     for (const auto& b : boxes->boxes())
         if (b.message.rfind(start, 0) == 0) return true;
     return false;
@@ -137,7 +137,7 @@ TEST_F(BrowseGuiTest, EnterOnAPostOpensThePostScreenOrSaysItIsNotThereYet) {
 #ifdef QUELMO_POST_SCREEN
     ASSERT_TRUE(guitest::pump_until([&] { return !win->subredditpanel->IsShown(); }));
 #else
-    ASSERT_TRUE(guitest::pump_until([&] { return has_box(boxes, "The post screen is not available yet."); }));
+    ASSERT_TRUE(guitest::pump_until([&] { return box_shown(boxes, "The post screen is not available yet."); }));
     EXPECT_TRUE(win->subredditpanel->IsShown()) << "the post list stays";
     EXPECT_EQ(focused(), 2);
 #endif
@@ -227,7 +227,7 @@ TEST_F(BrowseGuiTest, AFailedFirstLoadIsToldAndTheUserGoesBack) {
     g.subr = browse::subreddit_source(session, "lockedaway");
     win->browse_sub(6);
     ASSERT_TRUE(guitest::pump_until([&] { return home->IsShown(); }));
-    EXPECT_TRUE(has_box(boxes, browse::kCannotAccess));
+    EXPECT_TRUE(box_shown(boxes, browse::kCannotAccess));
     EXPECT_EQ(win->subredditpanel, nullptr);
     EXPECT_EQ(core::thread_pool.id1.load(), -1);
 
@@ -236,7 +236,7 @@ TEST_F(BrowseGuiTest, AFailedFirstLoadIsToldAndTheUserGoesBack) {
     home->Hide();
     g.subr = browse::plain_source("Nothing.");
     win->browse_sub(6);
-    EXPECT_TRUE(has_box(boxes, browse::kCannotAccess));
+    EXPECT_TRUE(box_shown(boxes, browse::kCannotAccess));
     EXPECT_TRUE(home->IsShown());
 }
 
@@ -254,7 +254,7 @@ TEST_F(BrowseGuiTest, VotesSoundAndChangeOnlyWhenTheServiceAgrees) {
     EXPECT_TRUE(audio->files().empty()) << "no sound before the service answered";
     // Pressed again before the answer: refused, nothing more is queued.
     ASSERT_TRUE(guitest::press(WXK_UP, wxMOD_CONTROL));
-    ASSERT_TRUE(guitest::pump_until([&] { return has_box(boxes, "you already upvoted this submission."); }));
+    ASSERT_TRUE(guitest::pump_until([&] { return box_shown(boxes, "you already upvoted this submission."); }));
     EXPECT_EQ(core::thread_pool.main.size(), 1u);
 
     run_jobs();
@@ -272,7 +272,7 @@ TEST_F(BrowseGuiTest, VotesSoundAndChangeOnlyWhenTheServiceAgrees) {
     ASSERT_TRUE(guitest::press(WXK_DOWN, wxMOD_CONTROL));
     ASSERT_TRUE(guitest::pump_until([&] { return core::thread_pool.main.size() == 1; }));
     run_jobs();
-    ASSERT_TRUE(guitest::pump_until([&] { return has_box(boxes, "I couldn't downvote the post!"); }));
+    ASSERT_TRUE(guitest::pump_until([&] { return box_shown(boxes, "I couldn't downvote the post!"); }));
     EXPECT_TRUE(audio->files().empty());
     EXPECT_EQ(reddit::as<reddit::Submission>(g.subrc[3])->likes, reddit::Vote::Up);
 
@@ -382,7 +382,7 @@ TEST_F(BrowseGuiTest, TheSortListReloadsAndASortTheSourceLacksIsTold) {
     EXPECT_EQ(platform::get_accessible_name(win->creddit), "Your Hidden Posts.");
     const auto before = rows();
     win->change_sort("top weekly");
-    EXPECT_TRUE(has_box(boxes, browse::kSortUnavailable));
+    EXPECT_TRUE(box_shown(boxes, browse::kSortUnavailable));
     EXPECT_EQ(rows(), before) << "the list stays as it was";
 }
 
@@ -437,7 +437,7 @@ TEST_F(BrowseGuiTest, DeleteAndReportAskFirstAndTellTheOutcome) {
     const std::size_t pages = server->fixture().count("GET", "/hot");
     boxes->answer(core::DialogResult::Yes);
     ASSERT_TRUE(guitest::press(WXK_DELETE));
-    ASSERT_TRUE(guitest::pump_until([&] { return has_box(boxes, "Submission deleted."); }));
+    ASSERT_TRUE(guitest::pump_until([&] { return box_shown(boxes, "Submission deleted."); }));
     EXPECT_EQ(server->fixture().requests("POST", "/api/del").at(0).param("id"), fullname);
     ASSERT_TRUE(guitest::pump_until([&] { return server->fixture().count("GET", "/hot") > pages; }));
     ASSERT_TRUE(wait_loaded());
@@ -453,7 +453,7 @@ TEST_F(BrowseGuiTest, DeleteAndReportAskFirstAndTellTheOutcome) {
     EXPECT_EQ(server->fixture().count("POST", "/api/report"), 0u);
     asked->answer_text("Spam.");
     ASSERT_TRUE(guitest::press('t', wxMOD_CONTROL));
-    ASSERT_TRUE(guitest::pump_until([&] { return has_box(boxes, "Report sent!"); }));
+    ASSERT_TRUE(guitest::pump_until([&] { return box_shown(boxes, "Report sent!"); }));
     EXPECT_EQ(server->fixture().requests("POST", "/api/report").at(0).param("reason"), "Spam.");
     core::install_prompts(nullptr);
 }
@@ -472,7 +472,7 @@ TEST_F(BrowseGuiTest, SubscribingAddsTheSubredditToTheFeedFirst) {
 
     g.stream = session->get_multireddit("quelmo_tester", "QuelmoForRedditFeed");
     win->do_sub();
-    ASSERT_TRUE(guitest::pump_until([&] { return has_box(boxes, "You are now subscribed to the subreddit."); }));
+    ASSERT_TRUE(guitest::pump_until([&] { return box_shown(boxes, "You are now subscribed to the subreddit."); }));
     EXPECT_EQ(f.count("PUT", "/api/multi/user/quelmo_tester/m/QuelmoForRedditFeed/r/gaming"), 1u);
     ASSERT_EQ(f.count("POST", "/api/subscribe"), 1u);
     EXPECT_EQ(f.requests("POST", "/api/subscribe")[0].param("action"), "sub");

@@ -175,7 +175,9 @@ TEST_F(HomeGuiTest, ScrollingModeSpeaksThePostBehindTheSelectedStreamRow) {
         return false;
     })) << ::testing::PrintToString(speech->texts());
     for (const auto& u : speech->spoken())
-        if (u.text.find("Body of the post.") != std::string::npos) EXPECT_FALSE(u.interrupt);
+        if (u.text.find("Body of the post.") != std::string::npos) {
+            EXPECT_FALSE(u.interrupt);
+        }
 
     speech->clear();
     guitest::press(WXK_UP);  // to the message: nothing to read

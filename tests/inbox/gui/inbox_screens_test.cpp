@@ -306,7 +306,6 @@ TEST_F(InboxGuiTest, CategoriesPageOnAndFailuresLeaveTheTree) {
     EXPECT_EQ(tree_name(), "all");
     auto texts = top_texts();
     ASSERT_EQ(texts.back(), "Load More.");
-    const std::size_t first_page = texts.size();
 
     // A failing page is reported; the rows and "Load More." stay.
     fixture().route("GET", "/message/inbox", fake_reddit::server_error());

@@ -222,7 +222,9 @@ TEST_F(CommentsGuiTest, LoadMoreRowIsReplacedByItsComments) {
     EXPECT_EQ(said.substr(said.size() - std::string(post::kRetrieved).size()), post::kRetrieved) << said;
     const std::size_t fetched = std::stoul(said);
     EXPECT_GT(fetched, 0u);
-    if (with_ids) EXPECT_EQ(requests_to("POST", "/api/morechildren").size(), 1u);
+    if (with_ids) {
+        EXPECT_EQ(requests_to("POST", "/api/morechildren").size(), 1u);
+    }
     EXPECT_EQ(focused_row(), above);
     // The new rows stand at the placeholder's own depth, after the rows that were there.
     const std::size_t children_after = tree()->GetChildrenCount(parent);
@@ -232,7 +234,9 @@ TEST_F(CommentsGuiTest, LoadMoreRowIsReplacedByItsComments) {
     for (auto r = tree()->GetFirstChild(parent); r.IsOk(); r = tree()->GetNextSibling(r), ++i) {
         EXPECT_NE(item(r), holder.get()) << "the placeholder's row is gone";
         if (i + 1 < children_before) continue;
-        if (auto c = comment_at(r); c && with_ids) EXPECT_EQ(c->depth, holder->depth);
+        if (auto c = comment_at(r); c && with_ids) {
+            EXPECT_EQ(c->depth, holder->depth);
+        }
     }
 }
 

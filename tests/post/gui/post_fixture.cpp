@@ -91,3 +91,8 @@ void PostGuiTest::tree_key(int code, int modifiers) {
     ASSERT_TRUE(guitest::press(code, modifiers));
     guitest::pump();
 }
+
+std::string post_id(const core::ThingPtr& p) {
+    auto s = reddit::as<reddit::Submission>(p);
+    return s ? s->id : std::string();
+}

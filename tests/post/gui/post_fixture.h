@@ -10,6 +10,9 @@
 #include "reddit/objects.h"
 #include "tests/browse/gui/browse_fixture.h"
 
+// The id of a post, or "" for anything else.
+std::string post_id(const core::ThingPtr& p);
+
 class PostGuiTest : public BrowseGuiTest {
 protected:
     void SetUp() override;

@@ -9,15 +9,6 @@
 #include "tools/fake-reddit/fixture.h"
 #include "tools/fake-reddit/server.h"
 
-namespace {
-
-std::string post_id(const core::ThingPtr& p) {
-    auto s = reddit::as<reddit::Submission>(p);
-    return s ? s->id : std::string();
-}
-
-}  // namespace
-
 TEST_F(PostGuiTest, APastedLinkOnTheSessionsWebHostOpensItsPost) {
     open_window();
     auto p = session->submission(server->world().big_post_id()).fetch();

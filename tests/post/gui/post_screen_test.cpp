@@ -47,10 +47,6 @@ int depth_of(const reddit::Thing* t) {
     return d + 1;
 }
 
-std::string post_id(const core::ThingPtr& p) {
-    auto s = reddit::as<reddit::Submission>(p);
-    return s ? s->id : std::string();
-}
 
 }  // namespace
 

@@ -10,11 +10,7 @@
 
 namespace {
 
-bool focus_in(wxWindow* w) {
-    for (wxWindow* f = wxWindow::FindFocus(); f; f = f->GetParent())
-        if (f == w) return true;
-    return false;
-}
+using guitest::focus_in;
 
 TEST_F(HomeGuiTest, LearnSoundsPlaysTheSevenSoundsOfThePack) {
     Mywin* w = open_home({"Learn Sounds.", "Logout."});

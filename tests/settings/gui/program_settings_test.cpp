@@ -24,11 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool focus_in(wxWindow* w) {
-    for (wxWindow* f = wxWindow::FindFocus(); f; f = f->GetParent())
-        if (f == w) return true;
-    return false;
-}
+using guitest::focus_in;
 
 long row_of(platform::AccessibleList* list, const std::string& text) {
     for (long i = 0; i < list->GetItemCount(); ++i)

@@ -140,8 +140,12 @@ TEST_F(ModPanelGuiTest, WalksTheSeventeenCategoriesRowsBesideTheirElements) {
         const auto r = rows(win->messagelist);
         const std::size_t action = c.action_label.empty() ? 0 : 1;
         EXPECT_EQ(r.size(), g.messages.size() + action) << c.name;
-        if (action) EXPECT_EQ(r.back(), c.action_label) << c.name;
-        if (!r.empty()) EXPECT_EQ(win->messagelist->GetFocusedItem(), 0) << c.name;
+        if (action) {
+            EXPECT_EQ(r.back(), c.action_label) << c.name;
+        }
+        if (!r.empty()) {
+            EXPECT_EQ(win->messagelist->GetFocusedItem(), 0) << c.name;
+        }
     }
     EXPECT_TRUE(boxes->boxes().empty()) << (boxes->boxes().empty() ? "" : boxes->boxes()[0].message);
     choose("Reports.");
