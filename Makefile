@@ -54,9 +54,9 @@ test-asan: deps
 # session bus; the Orca tests are left out. Memory a prebuilt library keeps
 # until the process ends is not reported (tests/lsan.supp names those
 # libraries); any other report fails the test. Not part of `make test`: it
-# is a third full build (every window module with the sanitizers, 345 steps),
-# and on 17 Dec 2026 a cold `make test` on two cores had not even finished its
-# first build after 93 minutes on the shared machine (see the README).
+# is a third full build (every window module with the sanitizers, 443 steps),
+# and a cold `make test` on two cores already takes longer than its budget
+# (see the README).
 test-asan-gui: deps
 	@cmake -S . -B $(ASAN_GUI_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=ON \
 	  -DQUELMO_GUI=ON -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=$(MODULES)" >/dev/null

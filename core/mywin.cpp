@@ -113,6 +113,9 @@ Mywin::~Mywin() {
     DestroyChildren();
     core::set_instance_release({});
     delete mtimer;
+    // The logout wait screen's timer belongs to this window, not to a screen.
+    delete waittimer;
+    waittimer = nullptr;
     if (g.cl == this) g.cl = nullptr;
 }
 
