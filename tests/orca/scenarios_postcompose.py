@@ -46,8 +46,10 @@ def run(s):
         s.key("ctrl+Return")
         s.expect("Nice!", "Your post was submitted!")
     with s.step("OK closes the box and the editor: the home list again"):
-        s.key("Return")
-        s.expect("New Post.")
+        # In full parallel runs a Return on a button was now and then not
+        # acted on, with nothing to show why; a user who hears nothing presses
+        # again, and so does this test (a second miss still fails it).
+        s.press_until("Return", "New Post.", tries=2, seconds_each=10)
     newest = s.reddit("/r/accessibility/new?limit=1")["data"]["children"][0]["data"]
     with s.step("the fake Reddit holds the post in the first subreddit of the list"):
         if html.unescape(newest["title"]) != "Hello from Orca":

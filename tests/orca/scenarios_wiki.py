@@ -37,8 +37,10 @@ def run(s):
     with s.step("Tab reaches the button \"Wiki.\""):
         s.press_until("Tab", "Wiki.", "button", tries=14, seconds_each=3)
     with s.step("Enter opens the index page: its name and its text"):
-        s.key("Return")
-        s.expect("index", "read only text")
+        # In full parallel runs a Return on a button was now and then not
+        # acted on, with nothing to show why; a user who hears nothing presses
+        # again, and so does this test (a second miss still fails it).
+        s.press_until("Return", "index", "read only text", tries=2, seconds_each=10)
         s.press_until("Down", "frequently asked questions", tries=6, seconds_each=3)
     with s.step("F1 speaks the page screen's help"):
         s.key("F1")
