@@ -295,11 +295,11 @@ std::string message_html(const std::string& from, const std::string& to, const s
     return html;
 }
 
-const VoteSpec& vote_spec(VoteKey key) {
-    static const VoteSpec up{reddit::Vote::Up, "You already upvoted this.", "/upvote.ogg", "I couldn't upvote."};
-    static const VoteSpec down{reddit::Vote::Down, "You already downvoted this.", "/downvote.ogg",
+const VoteOutcome& vote_outcome(VoteKey key) {
+    static const VoteOutcome up{reddit::Vote::Up, "You already upvoted this.", "/upvote.ogg", "I couldn't upvote."};
+    static const VoteOutcome down{reddit::Vote::Down, "You already downvoted this.", "/downvote.ogg",
                                "I couldn't downvote."};
-    static const VoteSpec clear{reddit::Vote::None, "You already cleared your vote for this.", "/clearvote.ogg",
+    static const VoteOutcome clear{reddit::Vote::None, "You already cleared your vote for this.", "/clearvote.ogg",
                                 "I couldn't clear the vote."};
     switch (key) {
         case VoteKey::Up: return up;

@@ -143,13 +143,13 @@ std::string message_html(const std::string& from, const std::string& to, const s
 
 // ------------------------------------------------------------ votes
 enum class VoteKey { Up, Down, Clear };
-struct VoteSpec {
+struct VoteOutcome {
     reddit::Vote value;
     const char* refusal;
     const char* sound;   // "/upvote.ogg": joined to "packs/" + the pack
     const char* failure;
 };
-const VoteSpec& vote_spec(VoteKey key);
+const VoteOutcome& vote_outcome(VoteKey key);
 // The vote keys act on replies to the user's posts and comments only.
 bool votes_apply(const reddit::Thing& item);
 reddit::Vote likes_of(const reddit::Thing& item);

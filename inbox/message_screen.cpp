@@ -240,9 +240,9 @@ namespace {
 
 void vote(Mywin& w, VoteKey key) {
     if (!w.message || !votes_apply(*w.message)) return;
-    const VoteSpec& spec = vote_spec(key);
-    if (likes_of(*w.message) == spec.value) {
-        core::show_dialog(spec.refusal, "Uh oh!", core::INFO_BOX);
+    const VoteOutcome& outcome = vote_outcome(key);
+    if (likes_of(*w.message) == outcome.value) {
+        core::show_dialog(outcome.refusal, "Uh oh!", core::INFO_BOX);
         return;
     }
     try {
@@ -250,14 +250,14 @@ void vote(Mywin& w, VoteKey key) {
         if (!comment) throw std::runtime_error("only comments take votes");
         auto s = session();
         const std::string name = comment->name;
-        const reddit::Vote value = spec.value;
+        const reddit::Vote value = outcome.value;
         core::add_thread([s, name, value] { s->vote(name, value); });
         auto changed = std::make_shared<reddit::Comment>(*comment);
         changed->likes = value;
         w.message = changed;
-        core::play("packs/" + g.pack + spec.sound);
+        core::play("packs/" + g.pack + outcome.sound);
     } catch (...) {
-        core::send_error2(std::current_exception(), spec.failure);
+        core::send_error2(std::current_exception(), outcome.failure);
     }
 }
 

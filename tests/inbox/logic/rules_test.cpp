@@ -278,8 +278,8 @@ TEST(InboxVotes, OnlyRepliesToPostsAndCommentsTakeVotes) {
     auto mention = reply_comment("username mention", "bob", "Cats");
     EXPECT_FALSE(votes_apply(*mention));
     EXPECT_FALSE(votes_apply(*msg("a", "ann", "one")));
-    EXPECT_EQ(vote_spec(VoteKey::Up).value, reddit::Vote::Up);
-    EXPECT_STREQ(vote_spec(VoteKey::Clear).refusal, "You already cleared your vote for this.");
+    EXPECT_EQ(vote_outcome(VoteKey::Up).value, reddit::Vote::Up);
+    EXPECT_STREQ(vote_outcome(VoteKey::Clear).refusal, "You already cleared your vote for this.");
 }
 
 TEST(InboxItems, SubmissionIdComesFromTheContextLink) {
