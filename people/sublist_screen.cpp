@@ -27,6 +27,8 @@
 #include "platform/widgets/row_event.h"
 #include "reddit/session.h"
 #include "text/navigation_gui.h"
+// After everything that brings in the main window's parts.
+#include "core/part_check.h"
 
 using namespace people;
 
@@ -101,6 +103,7 @@ void open_wiki(W& w, const std::string& subreddit) {
     } else {
         (void)w;
         (void)subreddit;
+        core::part_missing<QUELMO_BUILT_WIKI, W>();
         core::show_dialog("The wiki is not available yet.", "Not available.", core::INFO_BOX);
     }
 }
@@ -112,6 +115,7 @@ void open_format_options(W& w, const std::string& subreddit) {
     } else {
         (void)w;
         (void)subreddit;
+        core::part_missing<QUELMO_BUILT_PREFS, W>();
         core::show_dialog("The format options are not available yet.", "Not available.", core::INFO_BOX);
     }
 }

@@ -14,6 +14,8 @@
 #include "people/people_screens.h"
 #include "platform/widgets/row_event.h"
 #include "reddit/session.h"
+// After everything that brings in the main window's parts.
+#include "core/part_check.h"
 
 using namespace people;
 
@@ -91,6 +93,7 @@ void bind_unsubscribe_all(W& w, wxButton* button) {
     if constexpr (requires { w.unsuball(); }) {
         button->Bind(wxEVT_BUTTON, [&w](wxCommandEvent&) { w.unsuball(); });
     } else {
+        core::part_missing<QUELMO_BUILT_SUBLIST, W>();
         button->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
             core::show_dialog("Unsubscribing from all is not available yet.", "Not available.", core::INFO_BOX);
         });

@@ -19,6 +19,8 @@
 #include "text/escape.h"
 #include "text/navigation_gui.h"
 #include "text/templates.h"
+// After everything that brings in the main window's parts.
+#include "core/part_check.h"
 
 using core::g;
 using namespace modpanel;
@@ -99,13 +101,21 @@ void show_detail(Mywin& w, Detail& d, wxTextCtrl* field) {
 
 template <class W>
 std::vector<std::string> notes_of(W& w, const core::ThingPtr& a, const std::string& sub) {
-    if constexpr (requires { w.get_notes(a, sub); }) return w.get_notes(a, sub);
-    else return {};
+    if constexpr (requires { w.get_notes(a, sub); }) {
+        return w.get_notes(a, sub);
+    } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
+        return {};
+    }
 }
 template <class W>
 std::vector<std::string> notes_of_name(W& w, const std::string& name, const std::string& sub) {
-    if constexpr (requires { w.get_notes(name, sub); }) return w.get_notes(name, sub);
-    else return {};
+    if constexpr (requires { w.get_notes(name, sub); }) {
+        return w.get_notes(name, sub);
+    } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
+        return {};
+    }
 }
 
 // The author group, each step guarded on its own: it ends at the first
@@ -134,17 +144,17 @@ std::vector<std::string> author_lines(Mywin& w, const core::ThingPtr& item, cons
 template <class W>
 void call_removedialog(W& w, const core::ThingPtr& e) {
     if constexpr (requires { w.removedialog(e); }) w.removedialog(e);
-    else core::show_dialog("The removal dialog is not available in this version.", "Not available.", core::INFO_BOX);
+    else core::part_missing<QUELMO_BUILT_MODTOOLS, W>(), core::show_dialog("The removal dialog is not available in this version.", "Not available.", core::INFO_BOX);
 }
 template <class W>
 void call_banauthor(W& w, const std::string& name, const std::string& sub) {
     if constexpr (requires { w.banauthor(name, sub); }) w.banauthor(name, sub);
-    else core::show_dialog("The ban dialog is not available in this version.", "Not available.", core::INFO_BOX);
+    else core::part_missing<QUELMO_BUILT_MODTOOLS, W>(), core::show_dialog("The ban dialog is not available in this version.", "Not available.", core::INFO_BOX);
 }
 template <class W>
 void call_modnote(W& w, const std::vector<core::ThingPtr>& e) {
     if constexpr (requires { w.modnote(e); }) w.modnote(e);
-    else core::show_dialog("Moderator notes are not available in this version.", "Not available.", core::INFO_BOX);
+    else core::part_missing<QUELMO_BUILT_MODTOOLS, W>(), core::show_dialog("Moderator notes are not available in this version.", "Not available.", core::INFO_BOX);
 }
 template <class W>
 bool open_post(W& w, const core::ThingPtr& post) {
@@ -154,6 +164,7 @@ bool open_post(W& w, const core::ThingPtr& post) {
         w.view_thread(11);
         return true;
     } else {
+        core::part_missing<QUELMO_BUILT_POST, W>();
         return false;
     }
 }

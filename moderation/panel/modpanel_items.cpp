@@ -13,6 +13,8 @@
 #include "platform/widgets/popup_menu.h"
 #include "platform/widgets/row_event.h"
 #include "reddit/session.h"
+// After everything that brings in the main window's parts.
+#include "core/part_check.h"
 
 using core::g;
 using namespace modpanel;
@@ -64,8 +66,12 @@ const char* relation_of(const std::string& category) {
 
 template <class W>
 void ban_dialog(W& w, const std::string& sub) {
-    if constexpr (requires { w.banauthor(std::string(), std::string()); }) w.banauthor("", sub);
-    else not_available("The ban dialog");
+    if constexpr (requires { w.banauthor(std::string(), std::string()); }) {
+        w.banauthor("", sub);
+    } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
+        not_available("The ban dialog");
+    }
 }
 
 template <class W>
@@ -83,6 +89,7 @@ void user_flair_row(W& w, long row, bool action) {
                                              e->json_bool("text_editable").value_or(false));
         if (edited) replace_at(w, row, edited, record_text(*edited, "text"));
     } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
         not_available("Editing user flair templates");
     }
 }
@@ -100,6 +107,7 @@ void collection_row(W& w, long row, bool action) {
         // The row keeps its title until the category is loaded again.
         w.edit_collection(e, record_text(*e, "title"), record_text(*e, "description"));
     } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
         not_available("Editing collections");
     }
 }
@@ -117,6 +125,7 @@ void rule_row(W& w, long row, bool action) {
         core::ThingPtr edited = w.make_rule(e);
         if (edited) replace_at(w, row, edited, record_text(*edited, "short_name"));
     } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
         not_available("The rule editor");
     }
 }
@@ -127,6 +136,7 @@ std::optional<std::string> call_newreason(W& w, bool& available) {
         available = true;
         return w.newreason();
     } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
         available = false;
         return std::nullopt;
     }
@@ -134,14 +144,22 @@ std::optional<std::string> call_newreason(W& w, bool& available) {
 
 template <class W>
 std::optional<std::string> call_update_reason(W& w, const core::ThingPtr& e) {
-    if constexpr (requires { w.update_reason(e); }) return w.update_reason(e);
-    else return std::nullopt;
+    if constexpr (requires { w.update_reason(e); }) {
+        return w.update_reason(e);
+    } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
+        return std::nullopt;
+    }
 }
 
 template <class W>
 std::optional<std::tuple<std::string, bool, bool>> flair_values(W& w) {
-    if constexpr (requires { w.new_flair_values(); }) return w.new_flair_values();
-    else return std::nullopt;
+    if constexpr (requires { w.new_flair_values(); }) {
+        return w.new_flair_values();
+    } else {
+        core::part_missing<QUELMO_BUILT_MODTOOLS, W>();
+        return std::nullopt;
+    }
 }
 
 }  // namespace
