@@ -71,21 +71,6 @@ std::string capitalize(std::string s) {
     return s;
 }
 
-std::string html_escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string sentence(Rng& r) {
     int n = 5 + static_cast<int>(r.below(9));
     std::string s;
@@ -189,11 +174,6 @@ double window_of(const std::string& t) {
     return 1e12;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The address of a picture's preview; width 0: the full picture.
 std::string preview_url(const std::string& id, int width) {
     std::string u = "https://preview.redd.it/p" + id + ".jpg?";
@@ -260,6 +240,26 @@ J media_embed_of(const Post& p) {
 }
 
 }  // namespace
+
+std::string html_escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 std::string base36(std::uint64_t v) {
     static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";

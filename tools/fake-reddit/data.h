@@ -24,6 +24,10 @@
 
 namespace fake_reddit {
 
+// Text helpers every part of the fake world shares.
+std::string html_escape(const std::string& s);  // & < > " ' as entities
+std::string lower(std::string s);               // ASCII lower case
+
 struct WorldOptions {
     std::string username = "quelmo_tester";
     std::vector<std::string> friends = {"friendly_fern", "night_owl_reader"};

@@ -16,11 +16,6 @@ namespace {
 
 using J = nlohmann::ordered_json;
 
-std::string low(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string iso(double t) {
     std::time_t s = static_cast<std::time_t>(t);
     std::tm tm{};
@@ -42,7 +37,7 @@ std::string para(const std::string& text) {
 }
 
 J user_entry(const std::string& name, double date) {
-    return J{{"date", date}, {"rel_id", "rb_" + low(name)}, {"name", name}, {"id", "t2_" + low(name).substr(0, 6)}};
+    return J{{"date", date}, {"rel_id", "rb_" + lower(name)}, {"name", name}, {"id", "t2_" + lower(name).substr(0, 6)}};
 }
 
 }  // namespace
@@ -256,7 +251,7 @@ std::vector<std::pair<std::string, std::string>> World::modpanel_replies() const
 
 std::optional<std::string> World::modpanel_about(const std::string& sub, const std::string& which) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
-    if (low(sub) != kModSub) return std::nullopt;
+    if (lower(sub) != kModSub) return std::nullopt;
     modpanel_init();
     J children = J::array();
     std::vector<const Post*> posts;
@@ -348,11 +343,11 @@ std::optional<std::string> World::modpanel_about(const std::string& sub, const s
 
 std::optional<std::string> World::modpanel_invited(const std::string& sub) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
-    if (low(sub) != kModSub) return std::nullopt;
+    if (lower(sub) != kModSub) return std::nullopt;
     modpanel_init();
     J mods = J::object(), ids = J::array();
     for (const auto& n : modpanel_invited_) {
-        const std::string id = "t2_" + low(n).substr(0, 6);
+        const std::string id = "t2_" + lower(n).substr(0, 6);
         mods[id] = {{"username", n},
                     {"authorFlairText", nullptr},
                     {"moddedAtUTC", static_cast<long long>(t0_)},
@@ -371,14 +366,14 @@ std::string World::modpanel_friend(const std::string& sub, const std::string& na
     std::lock_guard<std::recursive_mutex> lock(mu_);
     modpanel_init();
     const std::string no_user = R"({"json": {"errors": [["USER_DOESNT_EXIST", "that user doesn't exist", "name"]]}})";
-    if (low(sub) != kModSub) return R"({"json": {"errors": [["SUBREDDIT_NOEXIST", "that subreddit doesn't exist", "sr"]]}})";
+    if (lower(sub) != kModSub) return R"({"json": {"errors": [["SUBREDDIT_NOEXIST", "that subreddit doesn't exist", "sr"]]}})";
     std::vector<std::string>* list = nullptr;
     if (type == "contributor") list = &modpanel_contributors_;
     else if (type == "wikicontributor") list = &modpanel_wikicontributors_;
     else if (type == "moderator_invite") list = &modpanel_invited_;
     if (type == "banned") {
         auto it = std::find_if(modpanel_bans_.begin(), modpanel_bans_.end(),
-                               [&](const ModBan& b) { return low(b.name) == low(name); });
+                               [&](const ModBan& b) { return lower(b.name) == lower(name); });
         if (add && it == modpanel_bans_.end()) modpanel_bans_.push_back({name, "", now(), std::nullopt});
         if (!add) {
             if (it == modpanel_bans_.end()) return no_user;
@@ -387,7 +382,7 @@ std::string World::modpanel_friend(const std::string& sub, const std::string& na
         return add ? R"({"json": {"errors": []}})" : "{}";
     }
     if (!list) return add ? R"({"json": {"errors": []}})" : "{}";
-    auto it = std::find_if(list->begin(), list->end(), [&](const std::string& n) { return low(n) == low(name); });
+    auto it = std::find_if(list->begin(), list->end(), [&](const std::string& n) { return lower(n) == lower(name); });
     if (add) {
         if (!people_known(name)) return no_user;
         if (it == list->end()) list->push_back(name);
@@ -418,7 +413,7 @@ bool World::modpanel_approved(const std::string& fullname) const {
 
 std::optional<std::string> World::modpanel_settings(const std::string& sub) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
-    if (low(sub) != kModSub) return std::nullopt;
+    if (lower(sub) != kModSub) return std::nullopt;
     modpanel_init();
     return J{{"kind", "subreddit_settings"}, {"data", J::parse(modpanel_settings_)}}.dump();
 }
@@ -441,7 +436,7 @@ std::optional<std::string> World::modpanel_update_settings(const std::string& js
 
 std::optional<std::string> World::modpanel_user_flairs(const std::string& sub) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
-    if (low(sub) != kModSub) return std::nullopt;
+    if (lower(sub) != kModSub) return std::nullopt;
     modpanel_init();
     J out = J::array();
     for (const auto& f : modpanel_user_flairs_) out.push_back(J::parse(f));
@@ -456,7 +451,7 @@ std::string World::modpanel_flair_template(const std::string& sub, const std::st
              {"id", id.empty() ? "new-" + std::to_string(++modpanel_next_) : id}, {"allowable_content", "all"},
              {"background_color", ""}, {"text_color", "dark"}, {"css_class", ""}, {"max_emojis", 10},
              {"richtext", J::array()}, {"override_css", false}};
-    if (low(sub) == kModSub && kind == "USER_FLAIR") {
+    if (lower(sub) == kModSub && kind == "USER_FLAIR") {
         auto it = std::find_if(modpanel_user_flairs_.begin(), modpanel_user_flairs_.end(),
                                [&](const std::string& f) { return J::parse(f).value("id", "") == id; });
         if (it != modpanel_user_flairs_.end()) *it = rec.dump();
@@ -468,7 +463,7 @@ std::string World::modpanel_flair_template(const std::string& sub, const std::st
 bool World::modpanel_delete_flair(const std::string& sub, const std::string& id) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     modpanel_init();
-    if (low(sub) != kModSub) return false;
+    if (lower(sub) != kModSub) return false;
     auto it = std::find_if(modpanel_user_flairs_.begin(), modpanel_user_flairs_.end(),
                            [&](const std::string& f) { return J::parse(f).value("id", "") == id; });
     if (it != modpanel_user_flairs_.end()) modpanel_user_flairs_.erase(it);
@@ -496,7 +491,7 @@ bool World::modpanel_delete_collection(const std::string& id) {
 
 std::optional<std::string> World::modpanel_removal_reasons(const std::string& sub) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
-    if (low(sub) != kModSub) return std::nullopt;
+    if (lower(sub) != kModSub) return std::nullopt;
     modpanel_init();
     J data = J::object(), order = J::array();
     for (const auto& r : modpanel_reasons_) {
@@ -510,7 +505,7 @@ std::optional<std::string> World::modpanel_removal_reasons(const std::string& su
 bool World::modpanel_delete_removal_reason(const std::string& sub, const std::string& id) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     modpanel_init();
-    if (low(sub) != kModSub) return false;
+    if (lower(sub) != kModSub) return false;
     auto it = std::find_if(modpanel_reasons_.begin(), modpanel_reasons_.end(),
                            [&](const std::string& r) { return J::parse(r).value("id", "") == id; });
     if (it == modpanel_reasons_.end()) return false;

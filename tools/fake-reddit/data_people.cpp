@@ -15,11 +15,6 @@ namespace {
 
 using J = nlohmann::ordered_json;
 
-std::string low(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 unsigned text_hash(const std::string& s) {
     unsigned h = 2166136261u;
     for (unsigned char c : s) h = (h ^ c) * 16777619u;
@@ -29,11 +24,11 @@ unsigned text_hash(const std::string& s) {
 std::string person_id(const std::string& name) { return base36(100000000ULL + text_hash(name) % 2000000000ULL); }
 
 bool has(const std::vector<std::string>& names, const std::string& name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return low(n) == low(name); });
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return lower(n) == lower(name); });
 }
 
 void drop(std::vector<std::string>& names, const std::string& name) {
-    names.erase(std::remove_if(names.begin(), names.end(), [&](const std::string& n) { return low(n) == low(name); }),
+    names.erase(std::remove_if(names.begin(), names.end(), [&](const std::string& n) { return lower(n) == lower(name); }),
                 names.end());
 }
 
@@ -81,9 +76,9 @@ void World::people_init() {
 }
 
 bool World::people_known(const std::string& user) const {
-    if (low(user) == low(options_.username) || has(options_.friends, user)) return true;
+    if (lower(user) == lower(options_.username) || has(options_.friends, user)) return true;
     for (const Post& p : posts_)
-        if (low(p.author) == low(user)) return true;
+        if (lower(p.author) == lower(user)) return true;
     return false;
 }
 
@@ -173,7 +168,7 @@ std::string World::people_users_search(const std::string& text, const ListingQue
         for (const Post& p : posts_)
             if (!p.author.empty() && !has(all, p.author)) all.push_back(p.author);
         for (const std::string& n : all)
-            if (!text.empty() && low(n).find(low(text)) != std::string::npos) names.push_back(n);
+            if (!text.empty() && lower(n).find(lower(text)) != std::string::npos) names.push_back(n);
     }
     std::vector<std::pair<std::string, J>> items;
     for (const std::string& n : names) {
@@ -215,8 +210,8 @@ std::optional<std::string> World::people_user_about(const std::string& user) {
     d["is_friend"] = has(people_friends_, user);
     d["is_blocked"] = has(people_blocked_, user);
     // A redditor who moderates: the first friend keeps r/blind.
-    if (!options_.friends.empty() && low(user) == low(options_.friends.front())) d["is_mod"] = true;
-    if (low(user) == low(options_.username)) {
+    if (!options_.friends.empty() && lower(user) == lower(options_.friends.front())) d["is_mod"] = true;
+    if (lower(user) == lower(options_.username)) {
         d["subreddit"]["title"] = people_title_;
         d["subreddit"]["public_description"] = people_description_;
     }
@@ -299,7 +294,7 @@ std::optional<std::string> World::people_trophies(const std::string& user) {
 std::optional<std::string> World::people_moderated(const std::string& user) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     if (!people_known(user)) return std::nullopt;
-    if (options_.friends.empty() || low(user) != low(options_.friends.front())) return std::string("{}");
+    if (options_.friends.empty() || lower(user) != lower(options_.friends.front())) return std::string("{}");
     J list = J::array();
     for (const char* name : {"blind", "accessibility"}) {
         const SubredditInfo* s = find_sub(name);

@@ -13,14 +13,9 @@ namespace fake_reddit {
 
 namespace {
 
-std::string low(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string slug_of(const std::string& title) {
     std::string out;
-    for (char c : low(title)) {
+    for (char c : lower(title)) {
         if (std::isalnum(static_cast<unsigned char>(c))) {
             out += c;
         } else if (!out.empty() && out.back() != '_') {
@@ -93,7 +88,7 @@ std::optional<std::string> World::postcompose_requirements(const std::string& su
              {"link_restriction_policy", "none"},    {"body_text_max_length", nullptr},
              {"title_required_strings", J::array()}, {"title_blacklisted_strings", J::array()},
              {"guidelines_text", nullptr},           {"guidelines_display_policy", nullptr}};
-    auto it = postcompose_requirements_.find(low(sub));
+    auto it = postcompose_requirements_.find(lower(sub));
     if (it != postcompose_requirements_.end()) {
         J set = J::parse(it->second, nullptr, false);
         if (set.is_object())
@@ -105,12 +100,12 @@ std::optional<std::string> World::postcompose_requirements(const std::string& su
 void World::postcompose_set_requirements(const std::string& sub, const std::string& json_object) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     postcompose_init();
-    postcompose_requirements_[low(sub)] = json_object;
+    postcompose_requirements_[lower(sub)] = json_object;
 }
 
 std::optional<std::string> World::postcompose_link_flairs(const std::string& sub) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
-    auto it = postcompose_flairs_.find(low(sub));
+    auto it = postcompose_flairs_.find(lower(sub));
     if (it != postcompose_flairs_.end() && find_sub(sub)) return it->second;
     return link_flairs(sub);
 }
@@ -127,12 +122,12 @@ void World::postcompose_set_link_flairs(const std::string& sub,
                        {"max_emojis", 10},
                        {"text_color", "dark"},
                        {"mod_only", false},
-                       {"css_class", low(text)},
+                       {"css_class", lower(text)},
                        {"richtext", J::array({{{"e", "text"}, {"t", text}}})},
                        {"background_color", ""},
                        {"id", id}});
     }
-    postcompose_flairs_[low(sub)] = out.dump();
+    postcompose_flairs_[lower(sub)] = out.dump();
 }
 
 std::string World::postcompose_submit(const std::map<std::string, std::string>& form) {
@@ -149,7 +144,7 @@ std::string World::postcompose_submit(const std::map<std::string, std::string>& 
         if (id.rfind("t3_", 0) == 0) id = id.substr(3);
         original = find_post(id);
         if (!original) return api_errors("INVALID_CROSSPOST_THING", "that is not a valid post", "crosspost_fullname");
-        if (low(original->subreddit) == low(sub))
+        if (lower(original->subreddit) == lower(sub))
             return api_errors("INVALID_CROSSPOST_THING", "you can't crosspost to the same subreddit", "sr");
     }
     if (kind == "self" && text.empty() && !get("richtext_json").empty()) {

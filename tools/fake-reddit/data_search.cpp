@@ -13,15 +13,10 @@ namespace fake_reddit {
 
 namespace {
 
-std::string low(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::vector<std::string> words_of(const std::string& s) {
     std::vector<std::string> out;
     std::string cur;
-    for (char c : low(s) + " ") {
+    for (char c : lower(s) + " ") {
         if (std::isspace(static_cast<unsigned char>(c))) {
             if (!cur.empty()) out.push_back(cur);
             cur.clear();
@@ -33,7 +28,7 @@ std::vector<std::string> words_of(const std::string& s) {
 }
 
 bool has_words(const std::string& hay, const std::string& words) {
-    const std::string h = low(hay);
+    const std::string h = lower(hay);
     for (const std::string& w : words_of(words))
         if (h.find(w) == std::string::npos) return false;
     return true;
@@ -62,12 +57,12 @@ bool meets(const Post& p, const std::string& part) {
     const auto colon = part.find(':');
     const std::string field = colon == std::string::npos ? std::string() : part.substr(0, colon);
     const std::string value = colon == std::string::npos ? part : part.substr(colon + 1);
-    if (field == "author") return low(p.author) == low(value);
+    if (field == "author") return lower(p.author) == lower(value);
     if (field == "title") return has_words(p.title, value);
     if (field == "selftext") return has_words(p.selftext, value);
-    if (field == "flair") return !p.flair.empty() && low(p.flair) == low(unquoted(value));
-    if (field == "nsfw") return p.over_18 == (low(value) == "yes");
-    if (field == "self") return p.url.empty() == (low(value) == "yes");
+    if (field == "flair") return !p.flair.empty() && lower(p.flair) == lower(unquoted(value));
+    if (field == "nsfw") return p.over_18 == (lower(value) == "yes");
+    if (field == "self") return p.url.empty() == (lower(value) == "yes");
     return has_words(p.title + " " + p.selftext, part);
 }
 
@@ -79,7 +74,7 @@ std::string World::search_posts(const std::string& sub, const std::string& query
     const std::vector<std::string> parts = parts_of(query);
     std::vector<const Post*> found;
     for (const Post& p : posts_) {
-        if (low(sub) != "all" && low(p.subreddit) != low(sub)) continue;
+        if (lower(sub) != "all" && lower(p.subreddit) != lower(sub)) continue;
         if (std::all_of(parts.begin(), parts.end(), [&](const std::string& part) { return meets(p, part); }))
             found.push_back(&p);
     }

@@ -16,25 +16,6 @@ namespace {
 
 using J = nlohmann::ordered_json;
 
-std::string low(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string esc(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // Inline markdown: [text](address) links; everything else escaped.
 std::string inline_html(const std::string& s) {
     std::string out;
@@ -44,13 +25,13 @@ std::string inline_html(const std::string& s) {
             const std::size_t close = s.find("](", i);
             const std::size_t end = close == std::string::npos ? close : s.find(')', close);
             if (close != std::string::npos && end != std::string::npos) {
-                out += "<a href=\"" + esc(s.substr(close + 2, end - close - 2)) + "\">" + esc(s.substr(i + 1, close - i - 1)) +
+                out += "<a href=\"" + html_escape(s.substr(close + 2, end - close - 2)) + "\">" + html_escape(s.substr(i + 1, close - i - 1)) +
                        "</a>";
                 i = end + 1;
                 continue;
             }
         }
-        out += esc(std::string(1, s[i]));
+        out += html_escape(std::string(1, s[i]));
         ++i;
     }
     return out;
@@ -114,7 +95,7 @@ bool valid_name(const std::string& name) {
 }
 
 J redditor(const std::string& name) {
-    return J{{"kind", "t2"}, {"data", {{"name", name}, {"is_friend", false}, {"is_mod", false}, {"id", "w" + low(name)}}}};
+    return J{{"kind", "t2"}, {"data", {{"name", name}, {"is_friend", false}, {"is_mod", false}, {"id", "w" + lower(name)}}}};
 }
 
 const World::WikiAnswer kNoPage{404, R"({"reason": "PAGE_NOT_FOUND", "message": "Not Found"})"};
@@ -131,7 +112,7 @@ void World::wiki_init() {
     const std::string me = options_.username;
     const double day = 86400;
     auto page = [&](const std::string& sub, const std::string& name) -> WikiPageState& {
-        auto& pages = wiki_[low(sub)];
+        auto& pages = wiki_[lower(sub)];
         pages.push_back(WikiPageState{name, {}, true, 0, {}});
         return pages.back();
     };
@@ -188,15 +169,15 @@ World::WikiRevision& World::wiki_add_revision(WikiPageState& p, const std::strin
 }
 
 World::WikiPageState* World::wiki_find(const std::string& sub, const std::string& page) {
-    auto it = wiki_.find(low(sub));
+    auto it = wiki_.find(lower(sub));
     if (it == wiki_.end()) return nullptr;
     for (WikiPageState& p : it->second)
-        if (p.name == low(page)) return &p;
+        if (p.name == lower(page)) return &p;
     return nullptr;
 }
 
 namespace {
-bool moderates(const std::string& sub) { return low(sub) == "quelmo4reddit"; }
+bool moderates(const std::string& sub) { return lower(sub) == "quelmo4reddit"; }
 }  // namespace
 
 World::WikiAnswer World::wiki_pages(const std::string& sub) {
@@ -204,7 +185,7 @@ World::WikiAnswer World::wiki_pages(const std::string& sub) {
     wiki_init();
     if (!find_sub(sub)) return {404, R"({"message": "Not Found", "error": 404})"};
     J names = J::array();
-    auto it = wiki_.find(low(sub));
+    auto it = wiki_.find(lower(sub));
     if (it != wiki_.end()) {
         std::vector<std::string> sorted;
         for (const WikiPageState& p : it->second) sorted.push_back(p.name);
@@ -217,7 +198,7 @@ World::WikiAnswer World::wiki_pages(const std::string& sub) {
 World::WikiAnswer World::wiki_page(const std::string& sub, const std::string& page, const std::string& rev) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     wiki_init();
-    if (!valid_name(low(page))) return kBadName;
+    if (!valid_name(lower(page))) return kBadName;
     WikiPageState* p = wiki_find(sub, page);
     if (!p || p->revisions.empty()) return kNoPage;
     const WikiRevision* r = &p->revisions.back();
@@ -243,15 +224,15 @@ World::WikiAnswer World::wiki_edit(const std::string& sub, const std::string& pa
     std::lock_guard<std::recursive_mutex> lock(mu_);
     wiki_init();
     if (!find_sub(sub)) return {404, R"({"message": "Not Found", "error": 404})"};
-    const std::string name = low(page);
+    const std::string name = lower(page);
     if (!valid_name(name)) return kBadName;
     WikiPageState* p = wiki_find(sub, name);
     const bool editor =
-        p && std::any_of(p->editors.begin(), p->editors.end(), [&](const std::string& e) { return low(e) == low(options_.username); });
+        p && std::any_of(p->editors.begin(), p->editors.end(), [&](const std::string& e) { return lower(e) == lower(options_.username); });
     if (!moderates(sub) && !editor) return kMayNotRevise;
     if (!p) {
-        wiki_[low(sub)].push_back(WikiPageState{name, {}, true, 0, {}});
-        p = &wiki_[low(sub)].back();
+        wiki_[lower(sub)].push_back(WikiPageState{name, {}, true, 0, {}});
+        p = &wiki_[lower(sub)].back();
     }
     wiki_add_revision(*p, content, reason.empty() ? std::nullopt : std::optional<std::string>(reason), options_.username,
                       now());
@@ -339,7 +320,7 @@ World::WikiAnswer World::wiki_editor(const std::string& sub, const std::string& 
     if (!moderates(sub)) return kForbidden;
     WikiPageState* p = wiki_find(sub, page);
     if (!p) return kNoPage;
-    auto same = [&](const std::string& e) { return low(e) == low(user); };
+    auto same = [&](const std::string& e) { return lower(e) == lower(user); };
     if (add) {
         if (!people_known(user))
             return {200, R"({"json": {"errors": [["USER_DOESNT_EXIST", "that user doesn't exist", "username"]]}})"};
