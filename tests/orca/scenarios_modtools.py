@@ -60,6 +60,13 @@ def run(s):
         s.expect("Great!", f"The selected person, {NAME} has been banned!")
     with s.step("OK closes the box: the panel lists the bans again"):
         s.key("Return")
+        s.expect("was banned")
+        # The list is refreshed after the keyboard is back on it, which Orca
+        # does not announce; it reads the list anew on the way back from the
+        # category list.
+        s.key("shift+Tab")
+        s.expect("Categories.")
+        s.key("Tab")
         s.expect("Bans.", "table with 4 rows")
     banned = s.reddit(f"/r/{SUB}/about/banned")
     with s.step("the fake Reddit holds the ban"):

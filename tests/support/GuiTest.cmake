@@ -6,8 +6,9 @@
 #
 # The test program gets the GUI test main (toolkit started once, event loop
 # active) and tests/support/gui_test.h; each test case becomes a CTest test
-# labelled "gui" that holds the "display" lock, so GUI tests never share the
-# display at the same time. Run them under
+# labelled "gui" that starts an X server of its own (Xvfb), so these tests run
+# side by side. Other window tests hold the "display" lock and share the one
+# display of the run. Run them under
 #   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" ctest ...
 include_guard(GLOBAL)
 
@@ -63,5 +64,5 @@ function(quelmo_add_gui_test name)
   target_precompile_headers(${name} REUSE_FROM quelmo_gui_test_pch)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS gui RESOURCE_LOCK display TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS gui TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT QUELMO_TEST_OWN_DISPLAY=1)
 endfunction()
