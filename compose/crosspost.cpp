@@ -30,7 +30,7 @@ crosspost_dlg::crosspost_dlg(std::shared_ptr<const reddit::Submission> origin, C
         bmenu->Focus(0);
         bmenu->Select(0);
     }
-    subject = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(original ? original->title : std::string()));
+    subject = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(original ? original->title.str() : std::string()));
     platform::set_accessible_name(subject, kSubjectField);
     subject->SetName(kSubjectField);
     subject->SetInsertionPointEnd();

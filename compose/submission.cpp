@@ -397,7 +397,7 @@ void crosspost(reddit::Session& s, const reddit::Submission& original, const std
                const std::string& title, const std::optional<std::string>& flair_id) {
     reddit::Params form = {{"api_type", "json"},
                            {"sr", destination},
-                           {"title", title.empty() ? original.title : title},
+                           {"title", title.empty() ? original.title.str() : title},
                            {"kind", "crosspost"},
                            {"crosspost_fullname", original.name.empty() ? "t3_" + original.id : original.name},
                            {"sendreplies", "True"},

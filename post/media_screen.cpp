@@ -57,7 +57,7 @@ void Mywin::togglethread() {
     auto p = open_post(post);
     if (!p) return;
     const auto slash = p->url.rfind('/');
-    const std::string id = slash == std::string::npos ? p->url : p->url.substr(slash + 1);
+    const std::string id = slash == std::string::npos ? p->url.str() : p->url.substr(slash + 1);
     if (id.empty()) return;
     auto* s = std::any_cast<std::shared_ptr<reddit::Session>>(&g.reddit);
     std::shared_ptr<reddit::Session> session = s ? *s : nullptr;

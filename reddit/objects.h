@@ -7,6 +7,11 @@
 // a screen that changes a field locally (a vote it just sent) copies the
 // object first.
 //
+// The long texts of an item (its JSON text, a comment's body, a post's title,
+// self text, address and permalink, members kept as JSON) are `Text`: the items of one answer view those
+// bytes where they lie in the answer, which the items keep alive together,
+// instead of each copying its own; a copy of an item owns its texts.
+//
 // Conventions of the typed members:
 // - Text that the service gives as null is the empty text, except where an
 //   std::optional says "absent" apart from "empty".
@@ -15,7 +20,10 @@
 // - Times are seconds since the epoch, as double (the service sends floats).
 #pragma once
 
+#include <compare>
+#include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +31,144 @@
 #include <vector>
 
 namespace reddit {
+
+// Text that reads like a const std::string. Text the program sets is its own
+// copy; text the parser sets views the answer the item was parsed from.
+// Copying a Text always gives text of its own, so a copy never outlives the
+// bytes it reads; moving keeps what it had.
+class Text {
+public:
+    using size_type = std::size_t;
+    using value_type = char;
+    using const_iterator = const char*;
+    using iterator = const char*;
+    static constexpr size_type npos = std::string_view::npos;
+
+    Text() noexcept = default;
+    Text(std::string_view s) { copy_in(s); }
+    Text(const std::string& s) { copy_in(s); }
+    Text(const char* s) { copy_in(s); }
+    Text(const Text& o) { copy_in(o.view()); }
+    Text(Text&& o) noexcept : p_(o.p_), n_(o.n_) {
+        o.p_ = nullptr;
+        o.n_ = 0;
+    }
+    Text& operator=(const Text& o) { return *this = o.view(); }
+    Text& operator=(Text&& o) noexcept {
+        if (this != &o) {
+            release();
+            p_ = o.p_;
+            n_ = o.n_;
+            o.p_ = nullptr;
+            o.n_ = 0;
+        }
+        return *this;
+    }
+    Text& operator=(std::string_view s) {
+        Text t(s);
+        return *this = std::move(t);
+    }
+    Text& operator=(const std::string& s) { return *this = std::string_view(s); }
+    Text& operator=(const char* s) { return *this = std::string_view(s); }
+    ~Text() { release(); }
+
+    // A Text that reads `s` in place. Whoever makes it keeps those bytes alive
+    // for as long as it (and the item holding it) lives; the parser does.
+    static Text borrowed(std::string_view s) noexcept {
+        Text t;
+        t.p_ = s.data();
+        t.n_ = s.size();
+        return t;
+    }
+
+    std::string_view view() const noexcept { return {data(), size()}; }
+    operator std::string_view() const noexcept { return view(); }
+    operator std::string() const { return std::string(view()); }
+    std::string str() const { return std::string(view()); }
+
+    const char* data() const noexcept { return p_ ? p_ : ""; }
+    size_type size() const noexcept { return n_ & ~kOwned; }
+    size_type length() const noexcept { return size(); }
+    bool empty() const noexcept { return size() == 0; }
+    const char* begin() const noexcept { return data(); }
+    const char* end() const noexcept { return data() + size(); }
+    char operator[](size_type i) const noexcept { return data()[i]; }
+    char front() const noexcept { return data()[0]; }
+    char back() const noexcept { return data()[size() - 1]; }
+    void clear() noexcept {
+        release();
+        p_ = nullptr;
+        n_ = 0;
+    }
+
+    size_type find(std::string_view s, size_type pos = 0) const noexcept { return view().find(s, pos); }
+    size_type find(char c, size_type pos = 0) const noexcept { return view().find(c, pos); }
+    size_type rfind(std::string_view s, size_type pos = npos) const noexcept { return view().rfind(s, pos); }
+    size_type rfind(char c, size_type pos = npos) const noexcept { return view().rfind(c, pos); }
+    size_type find_first_of(std::string_view s, size_type pos = 0) const noexcept {
+        return view().find_first_of(s, pos);
+    }
+    size_type find_first_not_of(std::string_view s, size_type pos = 0) const noexcept {
+        return view().find_first_not_of(s, pos);
+    }
+    std::string substr(size_type pos = 0, size_type n = npos) const { return std::string(view().substr(pos, n)); }
+    int compare(std::string_view s) const noexcept { return view().compare(s); }
+    bool starts_with(std::string_view s) const noexcept { return view().starts_with(s); }
+    bool ends_with(std::string_view s) const noexcept { return view().ends_with(s); }
+
+    friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const Text& a, std::string_view b) noexcept { return a.view() <=> b; }
+
+    friend std::string operator+(const Text& a, std::string_view b) { return join(a.view(), b); }
+    friend std::string operator+(std::string_view a, const Text& b) { return join(a, b.view()); }
+    friend std::string operator+(const Text& a, char b) { return join(a.view(), std::string_view(&b, 1)); }
+    friend std::string operator+(char a, const Text& b) { return join(std::string_view(&a, 1), b.view()); }
+    // Text against Text; templates, so that a literal on one side is never
+    // made a Text to match them (which would make `"a" + text` ambiguous).
+    template <class A, class B>
+        requires(std::same_as<A, Text> && std::same_as<B, Text>)
+    friend bool operator==(const A& a, const B& b) noexcept {
+        return a.view() == b.view();
+    }
+    template <class A, class B>
+        requires(std::same_as<A, Text> && std::same_as<B, Text>)
+    friend std::strong_ordering operator<=>(const A& a, const B& b) noexcept {
+        return a.view() <=> b.view();
+    }
+    template <class A, class B>
+        requires(std::same_as<A, Text> && std::same_as<B, Text>)
+    friend std::string operator+(const A& a, const B& b) {
+        return join(a.view(), b.view());
+    }
+    friend std::ostream& operator<<(std::ostream& out, const Text& t);
+
+private:
+    static constexpr size_type kOwned = size_type{1} << (sizeof(size_type) * 8 - 1);
+    bool owned() const noexcept { return (n_ & kOwned) != 0; }
+    void release() noexcept {
+        if (owned()) delete[] p_;
+    }
+    void copy_in(std::string_view s) {
+        if (s.empty()) return;
+        char* p = new char[s.size() + 1];
+        s.copy(p, s.size());
+        p[s.size()] = '\0';
+        p_ = p;
+        n_ = s.size() | kOwned;
+    }
+    static std::string join(std::string_view a, std::string_view b) {
+        std::string s;
+        s.reserve(a.size() + b.size());
+        s.append(a);
+        s.append(b);
+        return s;
+    }
+
+    const char* p_ = nullptr;
+    size_type n_ = 0;  // the size, with kOwned set when p_ is ours to free
+};
 
 enum class Kind {
     Comment,      // t1
@@ -50,7 +196,7 @@ public:
 
     Kind kind;
     std::string kind_name;  // the service's own name of the kind ("t3", "more", ...)
-    std::string raw;        // the item's JSON object text (for comments without "replies")
+    Text raw;               // the item's JSON object text (for comments without "replies")
 
     // On-demand reads of any field of `raw`. They parse `raw` each call, so
     // use them for fields the screens seldom read.
@@ -75,18 +221,18 @@ public:
     Submission() : Thing(Kind::Submission) {}
     std::string id;
     std::string name;  // fullname, "t3_" + id
-    std::string title;
+    Text title;
     std::string author;           // empty when deleted
     std::string author_fullname;  // "t2_..." or empty
     std::string subreddit;        // display name
     std::string subreddit_id;     // "t5_..."
     std::string subreddit_name_prefixed;
-    std::string selftext;
-    std::string selftext_html;
-    std::string url;
-    std::string permalink;
-    std::string domain;
-    std::string thumbnail;
+    Text selftext;
+    Text selftext_html;
+    Text url;
+    Text permalink;
+    Text domain;
+    Text thumbnail;
     double created_utc = 0;
     int64_t score = 0;
     int64_t ups = 0;
@@ -119,14 +265,14 @@ public:
     std::string suggested_sort;    // empty when the subreddit suggests none
     std::string removed_by_category;
     // Kept as JSON text, read when needed.
-    std::string all_awardings;           // array
-    std::string gildings;                // object: award id -> count
-    std::string media;                   // object or empty
-    std::string secure_media;            // object or empty
-    std::string media_metadata;          // object or empty
-    std::string gallery_data;            // object or empty
-    std::string crosspost_parent_list;   // array or empty
-    std::string preview;                 // object or empty
+    Text all_awardings;           // array
+    Text gildings;                // object: award id -> count
+    Text media;                   // object or empty
+    Text secure_media;            // object or empty
+    Text media_metadata;          // object or empty
+    Text gallery_data;            // object or empty
+    Text crosspost_parent_list;   // array or empty
+    Text preview;                 // object or empty
 
     bool is_edited() const { return edited != 0; }
     bool has_author() const { return !author.empty(); }
@@ -142,12 +288,12 @@ public:
     std::string link_id;    // fullname of the post ("t3_...")
     std::string author;     // empty when deleted
     std::string author_fullname;
-    std::string body;
-    std::string body_html;
+    Text body;
+    Text body_html;
     std::string subreddit;
     std::string subreddit_id;
     std::string subreddit_name_prefixed;
-    std::string permalink;
+    Text permalink;
     int64_t score = 0;
     int64_t ups = 0;
     int64_t downs = 0;
@@ -166,13 +312,13 @@ public:
     bool score_hidden = false;
     bool collapsed = false;
     int depth = 0;
-    std::string gildings;       // object JSON
-    std::string all_awardings;  // array JSON
+    Text gildings;       // object JSON
+    Text all_awardings;  // array JSON
     // Present on comments in a user's listings, search and the inbox.
-    std::string link_title;
+    Text link_title;
     std::string link_author;
-    std::string link_permalink;
-    std::string link_url;
+    Text link_permalink;
+    Text link_url;
     // Present on comment replies in the inbox.
     std::string subject;   // "comment reply", "post reply", "username mention"
     std::string context;   // permalink with context
@@ -283,8 +429,8 @@ public:
     std::string author_fullname;
     std::string dest;    // recipient name ("#sub" for a subreddit)
     std::string subject;
-    std::string body;
-    std::string body_html;
+    Text body;
+    Text body_html;
     std::string subreddit;  // for messages to or from a subreddit, else empty
     std::string parent_id;
     std::string first_message_name;
@@ -339,9 +485,9 @@ public:
     std::string id;
     std::string name;
     std::string author;
-    std::string body;
-    std::string body_html;
-    std::string embeds;  // array JSON
+    Text body;
+    Text body_html;
+    Text embeds;  // array JSON
     double created_utc = 0;
     bool stricken = false;
     std::string thread_id;  // the live thread it belongs to, when known

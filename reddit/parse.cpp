@@ -5,14 +5,24 @@
 // each item's own JSON text as the exact bytes it arrived in (for a comment
 // or a message, less its "replies", which become objects of their own).
 // Nothing is written back out as JSON and no tree of generic values is built.
+//
+// One answer is one block of memory (an Arena): the answer's bytes, the
+// items, and the few texts that are not in the answer as they stand. The
+// items' long texts view the answer instead of each being copied out, and
+// the block is freed at once when the last item goes.
 #include <simdjson.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <ostream>
 #include <utility>
 
 #include "reddit/errors.h"
@@ -33,6 +43,145 @@ constexpr bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c
 // Deeper nesting than this is refused rather than walked (the walk recurses).
 constexpr int kMaxDepth = 1024;
 
+// ------------------------------------------------------------- the memory
+
+// The memory of one answer: its bytes (with the zero padding simdjson reads
+// past the end), the texts its items view that are not in the answer as they
+// stand (unescaped strings, an item's text less its "replies"), and the items
+// themselves, one after the other. Nothing is freed alone: the arena goes
+// when the parse is over and the last of its items has gone, which may be on
+// any thread.
+class Arena {
+public:
+    // An arena whose first block holds at least `first` bytes.
+    static Arena* create(size_t first) {
+        size_t bytes = sizeof(Arena) + first;
+        void* mem = bytes >= kKeepBlock ? take_spare(bytes) : nullptr;
+        if (mem) bytes = *static_cast<size_t*>(mem);
+        else mem = ::operator new(bytes);
+        auto* a = new (mem) Arena;
+        a->bytes_ = bytes;
+        a->cur_ = reinterpret_cast<char*>(a + 1);
+        a->end_ = static_cast<char*>(mem) + bytes;
+        return a;
+    }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    // `n` bytes aligned to `align` (at most 16).
+    void* take(size_t n, size_t align) {
+        char* p = align_up(cur_, align);
+        if (p + n > end_) {
+            grow(n + align);
+            p = align_up(cur_, align);
+        }
+        cur_ = p + n;
+        return p;
+    }
+    // Room for `n` bytes of text at the current place; `keep` then claims the
+    // part that was written.
+    char* room(size_t n) {
+        if (cur_ + n > end_) grow(n);
+        return cur_;
+    }
+    void keep(size_t used) { cur_ += used; }
+
+    // An item's memory was taken here (only the parsing thread makes items).
+    void made() { ++made_; }
+    // An item's memory came back; the last one frees the arena.
+    void returned() {
+        if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
+    }
+    // The parse is over: from now on the items alone keep the arena. Items
+    // that went during the parse were taken off the hold already.
+    void parse_done() {
+        size_t drop = kHold - made_;
+        if (live_.fetch_sub(drop, std::memory_order_acq_rel) == drop) destroy();
+    }
+
+private:
+    Arena() = default;
+    ~Arena() {
+        while (more_) {
+            Block* next = more_->next;
+            ::operator delete(more_);
+            more_ = next;
+        }
+    }
+    void destroy() {
+        size_t bytes = bytes_;
+        this->~Arena();
+        if (bytes < kKeepBlock) {
+            ::operator delete(this);
+            return;
+        }
+        *reinterpret_cast<size_t*>(this) = bytes;
+        if (void* old = spare_.exchange(this, std::memory_order_acq_rel)) ::operator delete(old);
+    }
+    // The kept block when it holds `bytes` and not far more (so that a small
+    // answer's items do not hold a big block), else null.
+    static void* take_spare(size_t bytes) {
+        void* mem = spare_.exchange(nullptr, std::memory_order_acq_rel);
+        if (!mem) return nullptr;
+        size_t size = *static_cast<size_t*>(mem);
+        if (size >= bytes && size / 4 <= bytes) return mem;
+        if (void* other = spare_.exchange(mem, std::memory_order_acq_rel)) ::operator delete(other);
+        return nullptr;
+    }
+    static char* align_up(char* p, size_t align) {
+        auto v = reinterpret_cast<uintptr_t>(p);
+        return reinterpret_cast<char*>((v + align - 1) & ~(uintptr_t(align) - 1));
+    }
+    struct alignas(16) Block {
+        Block* next;
+    };
+    void grow(size_t n) {
+        size_t size = n > kBlock ? n : kBlock;
+        auto* b = static_cast<Block*>(::operator new(sizeof(Block) + size));
+        b->next = more_;
+        more_ = b;
+        cur_ = reinterpret_cast<char*>(b + 1);
+        end_ = cur_ + size;
+    }
+
+    // While the parse runs, the count holds this much more than the items do.
+    static constexpr size_t kHold = size_t{1} << 62;
+    static constexpr size_t kBlock = 64 * 1024;
+    // The first block of the last big answer freed is kept for the next one:
+    // a block this big comes straight from the system, and writing a fresh
+    // one costs a page fault every 4 KB.
+    static constexpr size_t kKeepBlock = 128 * 1024;
+    static inline std::atomic<void*> spare_{nullptr};
+    size_t bytes_ = 0;  // the size of the first block, this header included
+    char* cur_ = nullptr;
+    char* end_ = nullptr;
+    Block* more_ = nullptr;  // blocks after the first, newest first
+    size_t made_ = 0;
+    std::atomic<size_t> live_{kHold};
+};
+
+// Places items (with their shared_ptr counts) in an arena; giving one back
+// is only counted.
+template <class T>
+struct InArena {
+    using value_type = T;
+    Arena* arena;
+    explicit InArena(Arena* a) noexcept : arena(a) {}
+    template <class U>
+    InArena(const InArena<U>& o) noexcept : arena(o.arena) {}
+    T* allocate(size_t n) {
+        static_assert(alignof(T) <= 16);
+        T* p = static_cast<T*>(arena->take(n * sizeof(T), alignof(T)));
+        arena->made();
+        return p;
+    }
+    void deallocate(T*, size_t) noexcept { arena->returned(); }
+    template <class U>
+    bool operator==(const InArena<U>& o) const noexcept {
+        return arena == o.arena;
+    }
+};
+
 // The tokens of one answer: `ix[k]` is where token k starts in `buf` (an
 // opening brace or bracket, a colon, a comma, a closing one, or the first
 // character of a string, number or literal). `ix[n]` to `ix[n + 2]` are the end of
@@ -41,6 +190,7 @@ struct Doc {
     const char* buf = nullptr;
     const uint32_t* ix = nullptr;
     uint32_t n = 0;
+    Arena* arena = nullptr;  // holds `buf`; the items are made in it
 
     const char* at(uint32_t k) const { return buf + ix[k]; }
     // The first character of token k; the zero byte after the text for the
@@ -54,7 +204,24 @@ struct Doc {
         return e;
     }
     // The token after the value that starts at token k, checking its grammar.
-    uint32_t skip(uint32_t k) const;
+    uint32_t skip(uint32_t k) const {
+        // Most values no member reads are null, true or false written
+        // without spaces around them; those are checked here in place.
+        uint32_t len = ix[k + 1] - ix[k];
+        if (len == 4) {
+            uint32_t w;
+            std::memcpy(&w, at(k), 4);
+            if (w == word4("null") || w == word4("true")) return k + 1;
+        } else if (len == 5 && std::memcmp(at(k), "false", 5) == 0) {
+            return k + 1;
+        }
+        return skip_any(k);
+    }
+    uint32_t skip_any(uint32_t k) const;
+    static constexpr uint32_t word4(const char (&s)[5]) {
+        return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+               uint32_t(uint8_t(s[3])) << 24;
+    }
     // The text of the value from token k up to (not including) token `next`.
     std::string_view text(uint32_t k, uint32_t next) const {
         const char* s = at(k);
@@ -64,8 +231,6 @@ struct Doc {
 
 struct Reader {
     std::unique_ptr<simdjson::internal::dom_parser_implementation> stage1;
-    std::unique_ptr<char[]> buf;
-    size_t capacity = 0;
     std::unique_ptr<char[]> scratch;  // unescaped strings
     size_t scratch_size = 0;
 };
@@ -74,8 +239,9 @@ Reader& reader() {
     return r;
 }
 
-// Copies the answer into the thread's padded buffer and finds its tokens.
-Doc tokens(std::string_view body) {
+// Copies the answer into the start of `arena` (made with room for it and
+// the padding) and finds its tokens.
+Doc tokens(std::string_view body, Arena* arena) {
     Reader& r = reader();
     // A little slack so that the end marks after the last token always fit.
     size_t capacity = body.size() + 8;
@@ -86,17 +252,14 @@ Doc tokens(std::string_view body) {
     else if (r.stage1->capacity() < capacity)
         e = r.stage1->allocate(capacity, kMaxDepth);
     if (e) throw std::bad_alloc();
-    size_t need = body.size() + simdjson::SIMDJSON_PADDING;
-    if (r.capacity < need) {
-        r.buf.reset(new char[need]);
-        r.capacity = need;
-    }
-    if (!body.empty()) std::memcpy(r.buf.get(), body.data(), body.size());
-    std::memset(r.buf.get() + body.size(), 0, simdjson::SIMDJSON_PADDING);
-    auto* bytes = reinterpret_cast<const uint8_t*>(r.buf.get());
+    auto* buf = static_cast<char*>(arena->take(body.size() + simdjson::SIMDJSON_PADDING, 1));
+    if (!body.empty()) std::memcpy(buf, body.data(), body.size());
+    std::memset(buf + body.size(), 0, simdjson::SIMDJSON_PADDING);
+    auto* bytes = reinterpret_cast<const uint8_t*>(buf);
     if (r.stage1->stage1(bytes, body.size(), simdjson::stage1_mode::regular)) broken();
     Doc d;
-    d.buf = r.buf.get();
+    d.buf = buf;
+    d.arena = arena;
     d.n = r.stage1->n_structural_indexes;
     uint32_t* ix = r.stage1->structural_indexes.get();
     for (uint32_t i = d.n; i < d.n + 3; ++i) ix[i] = static_cast<uint32_t>(body.size());
@@ -153,6 +316,25 @@ bool has_backslash(std::string_view s) {
 }
 
 bool is_string(const Doc& d, uint32_t k) { return d.c(k) == '"'; }
+
+// Whether `s` is the literal `lit`, in a compare of known length.
+template <size_t N>
+[[gnu::always_inline]] inline bool same(std::string_view s, const char (&lit)[N]) {
+    return s.size() == N - 1 && std::memcmp(s.data(), lit, N - 1) == 0;
+}
+
+// The string at token k as a Text: where it stands in the answer when it
+// holds no escape, else unescaped into the arena.
+Text text_at(const Doc& d, uint32_t k) {
+    std::string_view raw = raw_string(d, k);
+    if (!has_backslash(raw)) return Text::borrowed(raw);
+    auto* dst = reinterpret_cast<uint8_t*>(d.arena->room(raw.size() + 64));
+    uint8_t* end = reader().stage1->parse_string(reinterpret_cast<const uint8_t*>(raw.data()), dst);
+    if (!end) broken();
+    size_t n = static_cast<size_t>(end - dst);
+    d.arena->keep(n);
+    return Text::borrowed({reinterpret_cast<const char*>(dst), n});
+}
 
 // The text of the string at token k, unescaped. The view lives in the answer
 // or in the scratch buffer.
@@ -252,7 +434,7 @@ void check_escapes(std::string_view s) {
     }
 }
 
-uint32_t Doc::skip(uint32_t k) const {
+uint32_t Doc::skip_any(uint32_t k) const {
     char ch = c(k);
     if (ch != '{' && ch != '[') {
         if (k >= n) broken();
@@ -333,7 +515,7 @@ struct Key {
         if (k.size() > 8) tail = bytes(k.data() + k.size() - 8, 8);
     }
     // A key inside the padded answer, where a word may be read past its end.
-    static Key in_answer(std::string_view k) {
+    [[gnu::always_inline]] static Key in_answer(std::string_view k) {
         Key key;
         key.text = k;
         uint64_t w;
@@ -348,9 +530,10 @@ struct Key {
             if (text[i] != o.text[i]) return false;
         return true;
     }
-    bool operator==(std::string_view s) const { return text == s; }
+    // Against a literal, whose words the compiler works out.
+    bool operator==(std::string_view s) const { return *this == Key(s); }
     // False when the key surely holds no backslash (its words tell, up to 16 bytes).
-    bool may_hold_backslash() const {
+    [[gnu::always_inline]] bool may_hold_backslash() const {
         if (text.size() > 16) return true;
         auto has = [](uint64_t w) {
             uint64_t x = w ^ (0x0101010101010101ull * '\\');
@@ -448,6 +631,14 @@ uint32_t assign_string(const Doc& d, uint32_t k, std::string& out) {
     out.clear();
     return d.skip(k);
 }
+uint32_t assign_string(const Doc& d, uint32_t k, Text& out) {
+    if (is_string(d, k)) {
+        out = text_at(d, k);
+        return k + 1;
+    }
+    out.clear();
+    return d.skip(k);
+}
 std::string str(const Doc& d, uint32_t k) {
     std::string s;
     assign_string(d, k, s);
@@ -517,15 +708,22 @@ uint32_t assign_author(const Doc& d, uint32_t k, std::string& out) {
 }
 // Objects and arrays kept as their text; null and false become "". Returns
 // the token after the value.
-uint32_t assign_raw(const Doc& d, uint32_t k, std::string& out) {
+uint32_t assign_raw(const Doc& d, uint32_t k, Text& out) {
     uint32_t next = d.skip(k);
     char ch = d.c(k);
-    if (ch == '{' || ch == '[') out.assign(d.text(k, next));
+    if (ch == '{' || ch == '[') out = Text::borrowed(d.text(k, next));
     else out.clear();
     return next;
 }
 uint32_t strings(const Doc& d, uint32_t k, std::vector<std::string>& out) {
     if (d.c(k) != '[') return d.skip(k);
+    // Room for the strings at the head of the array, so the list is sized once.
+    size_t n = 0;
+    for (uint32_t e = k + 1; e + 1 < d.n && d.c(e) == '"'; e += 2) {
+        ++n;
+        if (d.c(e + 1) != ',') break;
+    }
+    out.reserve(out.size() + n);
     return each_element(d, k, [&](uint32_t e) {
         if (is_string(d, e)) out.emplace_back(string_at(d, e));
         return d.skip(e);
@@ -591,16 +789,20 @@ uint32_t fill(T& out, const Doc& d, uint32_t k, const Fields<T>& fields, const K
     const char* begin = d.at(k);
     const char* end = d.at(next - 1) + 1;  // the closing brace
     if (!cut_begin) {
-        out.raw.assign(begin, end);
+        out.raw = Text::borrowed({begin, static_cast<size_t>(end - begin)});
     } else {
         if (cutting) {
             // The cut field was the last one: drop from the comma before it to the brace.
             if (cut_end) cut_begin = cut_end;
             cut_end = end - 1;
         }
-        out.raw.reserve(static_cast<size_t>((cut_begin - begin) + (end - cut_end)));
-        out.raw.assign(begin, cut_begin);
-        out.raw.append(cut_end, end);
+        // The two parts joined in the arena.
+        size_t head = static_cast<size_t>(cut_begin - begin), tail = static_cast<size_t>(end - cut_end);
+        char* p = d.arena->room(head + tail);
+        std::memcpy(p, begin, head);
+        std::memcpy(p + head, cut_end, tail);
+        d.arena->keep(head + tail);
+        out.raw = Text::borrowed({p, head + tail});
     }
     return next;
 }
@@ -611,6 +813,16 @@ uint32_t fill(T& out, const Doc& d, uint32_t k, const Fields<T>& fields, const K
 #define FLAG(f) {#f, [](T& o, const Doc& d, uint32_t k) { o.f = flag(d, k); return d.skip(k); }}
 #define RAW(f) {#f, [](T& o, const Doc& d, uint32_t k) { return assign_raw(d, k, o.f); }}
 #define AUTHOR(f) {#f, [](T& o, const Doc& d, uint32_t k) { return assign_author(d, k, o.f); }}
+
+// A new item of class T in the answer's arena.
+template <class T>
+std::shared_ptr<T> make(const Doc& d) {
+    return std::allocate_shared<T>(InArena<T>(d.arena));
+}
+template <class T>
+std::shared_ptr<T> make(const Doc& d, Kind kind) {
+    return std::allocate_shared<T>(InArena<T>(d.arena), kind);
+}
 
 thread_local int t_level = 0;
 // Guards the recursion of items inside items (replies of replies).
@@ -667,7 +879,7 @@ std::shared_ptr<Submission> make_submission(const Doc& d, uint32_t k, uint32_t& 
         RAW(all_awardings), RAW(gildings), RAW(media), RAW(secure_media), RAW(media_metadata),
         RAW(gallery_data), RAW(crosspost_parent_list), RAW(preview),
     };
-    auto p = std::make_shared<Submission>();
+    auto p = make<Submission>(d);
     next = fill(*p, d, k, fields);
     if (p->name.empty() && !p->id.empty()) p->name = "t3_" + p->id;
     return p;
@@ -693,7 +905,7 @@ std::shared_ptr<Comment> make_comment(const Doc& d, uint32_t k, uint32_t& next) 
              return listing_items(d, k, o.replies);
          }},
     };
-    auto c = std::make_shared<Comment>();
+    auto c = make<Comment>(d);
     next = fill(*c, d, k, fields, &replies_key());
     if (c->name.empty() && !c->id.empty()) c->name = "t1_" + c->id;
     return c;
@@ -706,7 +918,7 @@ std::shared_ptr<MoreComments> make_more(const Doc& d, uint32_t k, uint32_t& next
         {"depth", [](T& o, const Doc& d, uint32_t k) { o.depth = static_cast<int>(integer(d, k)); return d.skip(k); }},
         {"children", [](T& o, const Doc& d, uint32_t k) { return strings(d, k, o.children); }},
     };
-    auto m = std::make_shared<MoreComments>();
+    auto m = make<MoreComments>(d);
     next = fill(*m, d, k, fields);
     return m;
 }
@@ -729,7 +941,7 @@ std::shared_ptr<Redditor> make_redditor(const Doc& d, uint32_t k, uint32_t& next
              });
          }},
     };
-    auto r = std::make_shared<Redditor>();
+    auto r = make<Redditor>(d);
     next = fill(*r, d, k, fields);
     // Friend and moderator lists give the fullname as "id".
     if (r->id.rfind("t2_", 0) == 0) r->id = r->id.substr(3);
@@ -756,7 +968,7 @@ std::shared_ptr<Subreddit> make_subreddit(const Doc& d, uint32_t k, uint32_t& ne
              return d.skip(k);
          }},
     };
-    auto s = std::make_shared<Subreddit>();
+    auto s = make<Subreddit>(d);
     next = fill(*s, d, k, fields);
     if (s->name.empty() && !s->id.empty()) s->name = "t5_" + s->id;
     if (s->display_name_prefixed.empty() && !s->display_name.empty())
@@ -777,7 +989,7 @@ std::shared_ptr<Message> make_message(const Doc& d, uint32_t k, uint32_t& next) 
              return listing_items(d, k, o.replies);
          }},
     };
-    auto m = std::make_shared<Message>();
+    auto m = make<Message>(d);
     next = fill(*m, d, k, fields, &replies_key());
     if (m->name.empty() && !m->id.empty()) m->name = "t4_" + m->id;
     return m;
@@ -801,7 +1013,7 @@ std::shared_ptr<Multireddit> make_multireddit(const Doc& d, uint32_t k, uint32_t
              });
          }},
     };
-    auto m = std::make_shared<Multireddit>();
+    auto m = make<Multireddit>(d);
     next = fill(*m, d, k, fields);
     if (m->owner.empty()) {
         // "/user/<owner>/m/<name>"
@@ -820,7 +1032,7 @@ std::shared_ptr<LiveThread> make_live_thread(const Doc& d, uint32_t k, uint32_t&
         STR(id), STR(name), STR(title), STR(description), STR(description_html), STR(resources),
         STR(state), STR(websocket_url), NUM(created_utc), INT(viewer_count), FLAG(nsfw),
     };
-    auto t = std::make_shared<LiveThread>();
+    auto t = make<LiveThread>(d);
     next = fill(*t, d, k, fields);
     return t;
 }
@@ -831,7 +1043,7 @@ std::shared_ptr<LiveUpdate> make_live_update(const Doc& d, uint32_t k, uint32_t&
         STR(id), STR(name), AUTHOR(author),
         STR(body), STR(body_html), RAW(embeds), NUM(created_utc), FLAG(stricken),
     };
-    auto u = std::make_shared<LiveUpdate>();
+    auto u = make<LiveUpdate>(d);
     next = fill(*u, d, k, fields);
     return u;
 }
@@ -843,10 +1055,10 @@ std::shared_ptr<LiveUpdate> make_live_update(const Doc& d, uint32_t k, uint32_t&
 #undef RAW
 #undef AUTHOR
 
-ThingPtr make_other(std::string_view kind, std::string_view text) {
-    auto t = std::make_shared<Thing>(Kind::Other);
+ThingPtr make_other(const Doc& d, std::string_view kind, std::string_view text) {
+    auto t = make<Thing>(d, Kind::Other);
     t->kind_name = kind;
-    t->raw = text;
+    t->raw = Text::borrowed(text);
     return t;
 }
 
@@ -860,26 +1072,55 @@ ThingPtr named(P p, std::string_view kind) {
 // the token after that object.
 ThingPtr make_kind(std::string_view kind, const Doc& d, uint32_t k, uint32_t& next) {
     Deeper guard;
-    if (kind == "t1") return named(make_comment(d, k, next), kind);
-    if (kind == "t3") return named(make_submission(d, k, next), kind);
-    if (kind == "more") return named(make_more(d, k, next), kind);
-    if (kind == "t2") return named(make_redditor(d, k, next), kind);
-    if (kind == "t4") return named(make_message(d, k, next), kind);
-    if (kind == "t5") return named(make_subreddit(d, k, next), kind);
-    if (kind == "LabeledMulti") return named(make_multireddit(d, k, next), kind);
-    if (kind == "LiveUpdate") return named(make_live_update(d, k, next), kind);
+    if (same(kind, "t1")) return named(make_comment(d, k, next), kind);
+    if (same(kind, "t3")) return named(make_submission(d, k, next), kind);
+    if (same(kind, "more")) return named(make_more(d, k, next), kind);
+    if (same(kind, "t2")) return named(make_redditor(d, k, next), kind);
+    if (same(kind, "t4")) return named(make_message(d, k, next), kind);
+    if (same(kind, "t5")) return named(make_subreddit(d, k, next), kind);
+    if (same(kind, "LabeledMulti")) return named(make_multireddit(d, k, next), kind);
+    if (same(kind, "LiveUpdate")) return named(make_live_update(d, k, next), kind);
     // Reddit calls a live thread "LiveUpdateEvent" on the wire (/live/{id}/about,
     // /api/live/by_id); "LiveThread" is kept for answers that use the plain name.
-    if (kind == "LiveUpdateEvent" || kind == "LiveThread") return named(make_live_thread(d, k, next), kind);
+    if (same(kind, "LiveUpdateEvent") || same(kind, "LiveThread")) return named(make_live_thread(d, k, next), kind);
     next = d.skip(k);
-    return make_other(kind, d.text(k, next));
+    return make_other(d, kind, d.text(k, next));
 }
 
 // Items of a "children" array at token k: wrapped things, or bare user
 // entries (friend and moderator lists hold {"name", "id", "date"} without a
 // kind). Returns the token after the array.
+uint32_t children_into(const Doc& d, uint32_t k, std::vector<ThingPtr>& out);
+
+// Lists of items being gathered, one per level of nesting, reused from
+// answer to answer so that each item's list is allocated once, at its size.
+struct Gathering {
+    std::deque<std::vector<ThingPtr>> lists;  // a deque, so that growing keeps the outer lists in place
+    size_t level = 0;
+};
+thread_local Gathering t_gathering;
+
 uint32_t children(const Doc& d, uint32_t k, std::vector<ThingPtr>& out) {
     if (d.c(k) != '[') return d.skip(k);
+    Gathering& g = t_gathering;
+    if (g.lists.size() <= g.level) g.lists.resize(g.level + 1);
+    std::vector<ThingPtr>& list = g.lists[g.level];
+    struct Level {
+        Gathering& g;
+        std::vector<ThingPtr>& list;
+        Level(Gathering& g, std::vector<ThingPtr>& l) : g(g), list(l) { ++g.level; }
+        ~Level() {
+            list.clear();
+            --g.level;
+        }
+    } level(g, list);
+    uint32_t next = children_into(d, k, list);
+    if (out.empty()) out.reserve(list.size());
+    out.insert(out.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    return next;
+}
+
+uint32_t children_into(const Doc& d, uint32_t k, std::vector<ThingPtr>& out) {
     return each_element(d, k, [&](uint32_t c) -> uint32_t {
         if (d.c(c) != '{') return d.skip(c);
         // One pass over the item: "kind" normally comes before "data", which
@@ -897,7 +1138,7 @@ uint32_t children(const Doc& d, uint32_t k, std::vector<ThingPtr>& out) {
             }
             if (key == "data") {
                 data = v;
-                if (kind_is_string && kind != "Listing" && d.c(v) == '{') {
+                if (kind_is_string && !same(kind, "Listing") && d.c(v) == '{') {
                     uint32_t next;
                     if (auto t = make_kind(kind, d, v, next)) out.push_back(std::move(t));
                     data_done = true;
@@ -912,7 +1153,7 @@ uint32_t children(const Doc& d, uint32_t k, std::vector<ThingPtr>& out) {
         if (data_done) return after;
         if (has_kind) {
             if (!kind_is_string) return after;
-            if (kind == "Listing") {
+            if (same(kind, "Listing")) {
                 if (data && d.c(data) == '{') {
                     uint32_t items;
                     if (find(d, data, "children", items)) children(d, items, out);
@@ -923,7 +1164,7 @@ uint32_t children(const Doc& d, uint32_t k, std::vector<ThingPtr>& out) {
                 uint32_t next;
                 if (auto t = make_kind(kind, d, data, next)) out.push_back(std::move(t));
             } else {
-                out.push_back(make_other(kind, d.text(c, after)));
+                out.push_back(make_other(d, kind, d.text(c, after)));
             }
             return after;
         }
@@ -931,7 +1172,7 @@ uint32_t children(const Doc& d, uint32_t k, std::vector<ThingPtr>& out) {
             uint32_t next;
             out.push_back(named(make_redditor(d, c, next), "t2"));
         } else {
-            out.push_back(make_other("", d.text(c, after)));
+            out.push_back(make_other(d, "", d.text(c, after)));
         }
         return after;
     });
@@ -970,8 +1211,8 @@ void check_api_errors(const Doc& d, uint32_t k) {
 
 
 bool is_list_kind(std::string_view kind) {
-    return kind == "Listing" || kind == "UserList" || kind == "ModeratorList" || kind == "TrophyList" ||
-           kind == "KarmaList";
+    return same(kind, "Listing") || same(kind, "UserList") || same(kind, "ModeratorList") || same(kind, "TrophyList") ||
+           same(kind, "KarmaList");
 }
 
 // The "data" of a listing at token k: its children and paging marks.
@@ -1023,7 +1264,7 @@ uint32_t collect_object(const Doc& d, uint32_t k, Page& page) {
             uint32_t next;
             if (auto t = make_kind(kind, d, data, next)) page.items.push_back(std::move(t));
         } else {
-            page.items.push_back(make_other(kind, d.text(k, after)));
+            page.items.push_back(make_other(d, kind, d.text(k, after)));
         }
         return after;
     }
@@ -1064,12 +1305,22 @@ void check_scalar(const Doc& d, uint32_t k) {
     throw BadJson(0, "", "the answer is not JSON: " + head);
 }
 
+// Ends the parse's hold on an arena, when the parse returns or fails.
+struct ParseHold {
+    Arena* arena;
+    ~ParseHold() { arena->parse_done(); }
+};
+
 // Runs `walk` over the tokens of `body`, reporting faults of the text as BadJson.
 template <class F>
 auto walk(std::string_view body, F&& walk_doc) {
     try {
         t_level = 0;
-        Doc d = tokens(body);
+        // A little slack so that the end marks after the last token always fit.
+        if (body.size() + 8 > simdjson::SIMDJSON_MAXSIZE_BYTES) broken();  // token positions are 32-bit
+        // Room for the answer and, after it, for about as many bytes of items.
+        ParseHold hold{Arena::create(2 * body.size() + simdjson::SIMDJSON_PADDING + 4096)};
+        Doc d = tokens(body, hold.arena);
         return walk_doc(d);
     } catch (const Broken&) {
         not_json(body);
@@ -1212,6 +1463,8 @@ double number(element e) {
 
 // ---------------------------------------------------------------- public
 
+std::ostream& operator<<(std::ostream& out, const Text& t) { return out << t.view(); }
+
 Page parse_page(std::string_view body) {
     return walk(body, [](const Doc& d) {
         Page page;
@@ -1263,7 +1516,7 @@ SubmissionWithComments parse_submission_with_comments(std::string_view body) {
 // ------------------------------------------------------- fields on demand
 
 namespace {
-bool lookup(const std::string& raw, std::string_view key, element& out) {
+bool lookup(std::string_view raw, std::string_view key, element& out) {
     if (raw.empty()) return false;
     element doc;
     if (field_parser().parse(raw.data(), raw.size()).get(doc)) return false;

@@ -33,7 +33,7 @@ std::optional<InfoFact> info_fact(int key, const reddit::Thing& item, std::strin
         }
         case 4:
             if (comment) {
-                std::string title = !comment->link_title.empty() ? comment->link_title : std::string(post_title);
+                std::string title = !comment->link_title.empty() ? comment->link_title.str() : std::string(post_title);
                 if (title.empty()) return std::nullopt;
                 return same("Submission: " + title);
             }

@@ -204,17 +204,17 @@ std::string post_name(const reddit::Thing& post, std::string_view rn) {
 
 void message_format(reddit::Thing& x) {
     std::string* subject = nullptr;
-    const std::string* title = nullptr;
+    std::string_view title;
     if (auto* m = dynamic_cast<reddit::Message*>(&x)) {
         subject = &m->subject;
-        title = &m->link_title;
+        title = m->link_title;
     } else if (auto* c = dynamic_cast<reddit::Comment*>(&x)) {
         subject = &c->subject;
-        title = &c->link_title;
+        title = c->link_title;
     }
     if (!subject) return;
-    if (*subject == "post reply") *subject = "post reply to " + *title;
-    else if (*subject == "comment reply") *subject = "comment reply to " + *title;
+    if (*subject == "post reply") *subject = "post reply to " + std::string(title);
+    else if (*subject == "comment reply") *subject = "comment reply to " + std::string(title);
 }
 
 namespace {

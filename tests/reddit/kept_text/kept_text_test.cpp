@@ -1,6 +1,7 @@
 // The JSON text each parsed object keeps, and what it answers on demand.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,37 @@ TEST(KeptText, VeryDeepAnswersAreRefusedNotACrash) {
     chain += "]}}}}";
     for (int i = 1; i < 400; ++i) chain += "]}}}}";
     EXPECT_THROW(parse_things(R"({"kind": "Listing", "data": {"children": [)" + chain + "]}}"), BadJson);
+}
+
+TEST(KeptText, ItemsOutliveTheirAnswerAndCopiesOwnTheirText) {
+    // Items view the answer they came from; each one alone keeps it alive,
+    // whichever thread lets go of the last one.
+    std::shared_ptr<const Comment> c2;
+    std::shared_ptr<const Submission> post;
+    {
+        auto swc = parse_submission_with_comments(std::string(kPage));
+        post = swc.submission;
+        c2 = as<Comment>(as<Comment>(swc.comments[0])->replies[0]);
+    }
+    std::thread([p = std::move(post)]() mutable {
+        EXPECT_EQ(p->selftext, "line1\nline2 \xF0\x9F\x98\x80");
+        p.reset();
+    }).join();
+    ASSERT_TRUE(c2);
+    EXPECT_EQ(c2->body, "CHILD-ONLY text");
+    // A copy, as a screen makes to change a field, keeps its texts when the
+    // parsed item is gone; texts the program sets are its own too.
+    auto copy = std::make_shared<Comment>(*c2);
+    c2.reset();
+    EXPECT_EQ(copy->body, "CHILD-ONLY text");
+    EXPECT_EQ(copy->raw, R"({"id": "c2", "body": "CHILD-ONLY text", "parent_id": "t1_c1"})");
+    std::string edited = "edited";
+    copy->body = edited;
+    edited.clear();
+    EXPECT_EQ(copy->body, "edited");
+    Text moved = std::move(copy->body);
+    EXPECT_EQ(moved, "edited");
+    EXPECT_TRUE(copy->body.empty());
 }
 
 TEST(KeptText, ThreadsParseAtTheSameTime) {
