@@ -14,7 +14,6 @@ pkg_check_modules(SDL2MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
-add_library(deps::curl ALIAS CURL::libcurl)
 add_library(deps::simdjson ALIAS simdjson::simdjson)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
 add_library(deps::zlib ALIAS ZLIB::ZLIB)
@@ -24,6 +23,12 @@ add_library(deps::hunspell ALIAS PkgConfig::HUNSPELL)
 add_library(deps::sdlmixer ALIAS PkgConfig::SDL2MIXER)
 add_library(deps::speechd ALIAS PkgConfig::SPEECHD)
 add_library(deps::sodium ALIAS PkgConfig::SODIUM)
+# libcurl is loaded when the first request is made (platform/http.cpp), so no
+# target links it: only its header is built against.
+add_library(deps_curl_headers INTERFACE)
+target_include_directories(deps_curl_headers SYSTEM INTERFACE
+  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+add_library(deps::curl_headers ALIAS deps_curl_headers)
 
 # The GUI: wxWidgets on GTK 3, and GTK itself for the accessibility (ATK) names.
 set(QUELMO_GUI ON CACHE BOOL "Build the parts with windows")

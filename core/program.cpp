@@ -147,12 +147,15 @@ int run(int argc, char** argv) {
         return 0;
     }
     Joined logo{play_logo(audio_ready)};
-    if (start_update_check) start_update_check("Quelmo For Reddit", g.version);
     taskbar* icon = nullptr;
     if (wxTaskBarIcon::IsAvailable()) icon = new taskbar(g.cl);
     g.taskbaricon = icon;
     g.cl->setup_login();
     g.cl->channelurl.reset();
+    // The update check starts once the event loop runs, after the window is
+    // shown: its request loads the HTTP library (a score of libraries), which
+    // on a worker while the window is being made slows the window down.
+    if (start_update_check) wxTheApp->CallAfter([] { start_update_check("Quelmo For Reddit", g.version); });
 
     wxTheApp->OnRun();
     wxTheApp->OnExit();

@@ -1,5 +1,7 @@
 #include "platform/http.h"
 
+#include <dlfcn.h>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -7,23 +9,71 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <mutex>
 
 namespace platform::http {
 
 namespace {
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded when the first request is made, not when the program
+// starts: with what it links (Kerberos, LDAP, SSH, HTTP/2, IDN, Brotli, ...)
+// it is a score of libraries that the first window does not need. Only its
+// header is built against, for the types and constants.
+struct Curl {
+#define QUELMO_CURL_FUNCTIONS(X)                                                                      \
+    X(global_init) X(easy_init) X(easy_cleanup) X(easy_reset) X(easy_setopt) X(easy_getinfo)        \
+    X(easy_perform) X(easy_strerror) X(slist_append) X(slist_free_all) X(mime_init) X(mime_addpart) \
+    X(mime_name) X(mime_data) X(mime_filename) X(mime_type) X(mime_free) X(url) X(url_set)          \
+    X(url_get) X(url_cleanup) X(free)
+    // Each pointer has its function's own type, so easy_setopt and
+    // easy_getinfo are called as the variadic functions they are.
+#define QUELMO_CURL_MEMBER(f) decltype(&::curl_##f) f = nullptr;
+    QUELMO_CURL_FUNCTIONS(QUELMO_CURL_MEMBER)
+#undef QUELMO_CURL_MEMBER
+    bool ok = false;
+    std::string trouble;  // why it cannot be used, when !ok
+};
+
+// Loads the library and starts it (curl_global_init, before any other call)
+// once, whichever thread asks first; the library stays loaded until the
+// process ends. When it is missing or unusable, `ok` is false and every
+// request fails with Error::Invalid.
+const Curl& curl() {
+    static const Curl c = [] {
+        Curl out;
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            out.trouble = std::string("the HTTP library could not be loaded (") + (why ? why : "libcurl.so.4") + ")";
+            return out;
+        }
+        std::string missing;
+#define QUELMO_CURL_LOAD(f)                                              \
+    out.f = reinterpret_cast<decltype(out.f)>(::dlsym(lib, "curl_" #f)); \
+    if (!out.f) missing += (missing.empty() ? "curl_" : ", curl_") + std::string(#f);
+        QUELMO_CURL_FUNCTIONS(QUELMO_CURL_LOAD)
+#undef QUELMO_CURL_LOAD
+        if (!missing.empty()) {
+            out.trouble = "the HTTP library lacks " + missing;
+            ::dlclose(lib);
+            return out;
+        }
+        if (CURLcode rc = out.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
+            out.trouble = std::string("the HTTP library could not start (") + out.easy_strerror(rc) + ")";
+            return out;
+        }
+        out.ok = true;
+        return out;
+    }();
+    return c;
 }
+#undef QUELMO_CURL_FUNCTIONS
 
 // One easy handle per thread, reset before each use: requests of one thread
 // reuse its connections, and no handle is ever shared between threads.
 struct HandleHolder {
     CURL* h = nullptr;
     ~HandleHolder() {
-        if (h) curl_easy_cleanup(h);
+        if (h) curl().easy_cleanup(h);
     }
 };
 
@@ -32,11 +82,13 @@ HandleHolder& holder() {
     return h;
 }
 
+// Throws Failure(Invalid) when libcurl cannot be used.
 CURL* thread_handle() {
-    global_init();
+    const Curl& c = curl();
+    if (!c.ok) throw Failure(Error::Invalid, c.trouble);
     HandleHolder& hh = holder();
-    if (!hh.h) hh.h = curl_easy_init();
-    else curl_easy_reset(hh.h);
+    if (!hh.h) hh.h = c.easy_init();
+    else c.easy_reset(hh.h);
     return hh.h;
 }
 
@@ -185,6 +237,7 @@ Error classify(CURLcode rc) {
 Response run_once(const Request& req, const ChunkSink* sink, const Progress* progress, bool following) {
     CURL* h = thread_handle();
     if (!h) throw Failure(Error::Invalid, "the HTTP library could not start");
+    const Curl& c = curl();
     Response response;
     Transfer t;
     t.response = &response;
@@ -193,90 +246,90 @@ Response run_once(const Request& req, const ChunkSink* sink, const Progress* pro
     t.request = &req;
     t.skip_redirect_body = following;
 
-    curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(
+    c.easy_setopt(h, CURLOPT_URL, req.url.c_str());
+    c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    c.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(
         std::min<std::uint64_t>(req.max_body_bytes, static_cast<std::uint64_t>(INT64_MAX))));
     if (req.cancelled) {
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_xfer);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+        c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_xfer);
+        c.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
     }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, req.connect_timeout_ms);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, req.timeout_ms);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can decode
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    if (!req.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, req.user_agent.c_str());
+    c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, req.connect_timeout_ms);
+    c.easy_setopt(h, CURLOPT_TIMEOUT_MS, req.timeout_ms);
+    c.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can decode
+    c.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    c.easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    c.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    c.easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    if (!req.user_agent.empty()) c.easy_setopt(h, CURLOPT_USERAGENT, req.user_agent.c_str());
     if (req.basic_auth) {
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(h, CURLOPT_USERNAME, req.basic_auth->first.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, req.basic_auth->second.c_str());
+        c.easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        c.easy_setopt(h, CURLOPT_USERNAME, req.basic_auth->first.c_str());
+        c.easy_setopt(h, CURLOPT_PASSWORD, req.basic_auth->second.c_str());
     }
     if (req.low_speed_bytes > 0 && req.low_speed_seconds > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, req.low_speed_bytes);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, req.low_speed_seconds);
+        c.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, req.low_speed_bytes);
+        c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, req.low_speed_seconds);
     } else if (req.timeout_ms == 0) {
         // No overall time limit: give up at least when the line has been dead for a minute.
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+        c.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
     }
 
     struct curl_slist* headers = nullptr;
-    for (const auto& [k, v] : req.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
+    for (const auto& [k, v] : req.headers) headers = c.slist_append(headers, (k + ": " + v).c_str());
 
     std::string encoded;
     curl_mime* mime = nullptr;
     const std::string& method = req.method;
     bool has_body = !req.form.empty() || !req.files.empty() || !req.body.empty() || !req.content_type.empty();
     if (!req.files.empty()) {
-        mime = curl_mime_init(h);
+        mime = c.mime_init(h);
         for (const auto& [k, v] : req.form) {
-            curl_mimepart* part = curl_mime_addpart(mime);
-            curl_mime_name(part, k.c_str());
-            curl_mime_data(part, v.data(), v.size());
+            curl_mimepart* part = c.mime_addpart(mime);
+            c.mime_name(part, k.c_str());
+            c.mime_data(part, v.data(), v.size());
         }
         for (const auto& f : req.files) {
-            curl_mimepart* part = curl_mime_addpart(mime);
-            curl_mime_name(part, f.field.c_str());
-            curl_mime_filename(part, f.filename.c_str());
-            curl_mime_type(part, f.content_type.c_str());
-            curl_mime_data(part, f.data.data(), f.data.size());
+            curl_mimepart* part = c.mime_addpart(mime);
+            c.mime_name(part, f.field.c_str());
+            c.mime_filename(part, f.filename.c_str());
+            c.mime_type(part, f.content_type.c_str());
+            c.mime_data(part, f.data.data(), f.data.size());
         }
-        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime);
+        c.easy_setopt(h, CURLOPT_MIMEPOST, mime);
     } else if (has_body) {
         if (!req.form.empty()) {
             encoded = form_encode(req.form);
-            headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+            headers = c.slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
         } else {
             encoded = req.body;
             if (!req.content_type.empty())
-                headers = curl_slist_append(headers, ("Content-Type: " + req.content_type).c_str());
+                headers = c.slist_append(headers, ("Content-Type: " + req.content_type).c_str());
         }
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(encoded.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, encoded.c_str());
+        c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(encoded.size()));
+        c.easy_setopt(h, CURLOPT_POSTFIELDS, encoded.c_str());
     }
     if (method == "GET" && !has_body) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        c.easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (method == "POST") {
         if (!has_body) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+            c.easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
+            c.easy_setopt(h, CURLOPT_POSTFIELDS, "");
         }
     } else if (method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        c.easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+        c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     // Without this curl waits a second for "100 Continue" on larger bodies.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    headers = c.slist_append(headers, "Expect:");
+    c.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = c.easy_perform(h);
     const bool redirect_body_skipped = following && is_redirect(t.status);
     if (rc == CURLE_OK && sink && !t.pending.empty()) {
         if (!flush_chunk(&t, t.pending)) t.cancelled = true;
@@ -288,18 +341,18 @@ Response run_once(const Request& req, const ChunkSink* sink, const Progress* pro
         if (!(*progress)(t.total, 0)) t.cancelled = true;
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     char* eff = nullptr;
-    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &eff);
+    c.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &eff);
     if (eff) response.url = eff;
 
-    curl_slist_free_all(headers);
-    if (mime) curl_mime_free(mime);
+    c.slist_free_all(headers);
+    if (mime) c.mime_free(mime);
     // Leave no reference to this call's buffers in the kept handle.
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
+    c.easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    c.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    c.easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
+    c.easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
 
     if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
         throw Failure(Error::TooLarge, "the answer is larger than " + std::to_string(req.max_body_bytes >> 20) +
@@ -307,7 +360,7 @@ Response run_once(const Request& req, const ChunkSink* sink, const Progress* pro
     if (t.cancelled) throw Failure(Error::Cancelled, "the transfer was cancelled");
     if (rc != CURLE_OK) {
         Error kind = classify(rc);
-        throw Failure(kind, std::string("no answer: ") + curl_easy_strerror(rc));
+        throw Failure(kind, std::string("no answer: ") + c.easy_strerror(rc));
     }
     response.status = static_cast<int>(status);
     return response;
@@ -319,22 +372,24 @@ struct Target {
 };
 
 std::optional<Target> parse_target(const std::string& base, const std::string& location) {
-    CURLU* u = curl_url();
+    const Curl& c = curl();
+    if (!c.ok) return std::nullopt;
+    CURLU* u = c.url();
     if (!u) return std::nullopt;
     std::optional<Target> out;
     char* url = nullptr;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        (location.empty() || curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) &&
-        curl_url_get(u, CURLUPART_URL, &url, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+    if (c.url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        (location.empty() || c.url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) &&
+        c.url_get(u, CURLUPART_URL, &url, 0) == CURLUE_OK &&
+        c.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        c.url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK)
         out = Target{url, scheme, host};
-    curl_free(url);
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(u);
+    c.free(url);
+    c.free(scheme);
+    c.free(host);
+    c.url_cleanup(u);
     return out;
 }
 
@@ -426,7 +481,7 @@ Response stream_get(const Request& request, const ChunkSink& sink, const Progres
 void close_connections() {
     HandleHolder& hh = holder();
     if (hh.h) {
-        curl_easy_cleanup(hh.h);
+        curl().easy_cleanup(hh.h);
         hh.h = nullptr;
     }
 }

@@ -1,7 +1,8 @@
-// The program's HTTP client (libcurl underneath). Thread-safe: each call
-// uses an easy handle of the calling thread, so any number of threads may
-// send requests at once. No wx here; the Reddit client, error reports, the
-// update check and the installer download all use it.
+// The program's HTTP client (libcurl underneath, loaded by the first request
+// rather than at start-up). Thread-safe: each call uses an easy handle of the
+// calling thread, so any number of threads may send requests at once. No wx
+// here; the Reddit client, error reports, the update check and the installer
+// download all use it.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ enum class Error {
     Timeout,    // connect or overall time-out
     Tls,        // TLS handshake or certificate failure
     Cancelled,  // a callback asked to stop
-    Invalid,    // the request itself could not be made (bad URL, ...)
+    Invalid,    // the request itself could not be made (bad URL, libcurl missing, ...)
     TooLarge,   // the answer's body was larger than the request allows
 };
 const char* error_name(Error e);
