@@ -15,22 +15,8 @@ using J = nlohmann::ordered_json;
 // Message ids of the items made here, apart from the generated ones.
 constexpr std::uint64_t kInboxExtraBase = 2'600'000'000;
 
-std::string escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string body_html(const std::string& text) {
-    return "<!-- SC_OFF --><div class=\"md\"><p>" + escape(text) + "</p>\n</div><!-- SC_ON -->";
+    return "<!-- SC_OFF --><div class=\"md\"><p>" + html_escape(text) + "</p>\n</div><!-- SC_ON -->";
 }
 
 std::string id_of(const std::string& fullname) { return fullname.size() > 3 ? fullname.substr(3) : fullname; }
