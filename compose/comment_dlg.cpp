@@ -97,6 +97,7 @@ void comment_dlg::SetValue(const std::string& value) { input->SetValue(wxString:
 reddit::ThingPtr make_comment(wxWindow* parent, const std::string& prompt, const std::string& original,
                               SendComment send, const std::string& default_value) {
     if (comment_hook()) return comment_hook()(prompt, original, send, default_value);
+    platform::FocusReturn focus_return;
     auto* dialog = new comment_dlg(parent, prompt, original, std::move(send), default_value);
     dialog->SetName(wxString::FromUTF8(prompt));
     // Heard by its prompt, as its name, since the title bar is empty.

@@ -114,6 +114,7 @@ void crosspost(std::shared_ptr<const reddit::Submission> origin) {
             return;
         }
     }
+    platform::FocusReturn focus_return;
     auto* dialog = new crosspost_dlg(std::move(origin), std::move(reddits), std::move(first));
     platform::expose_window(dialog, platform::WindowRole::dialog, kCrosspostTitle);
     dialog->ShowModal();

@@ -110,6 +110,7 @@ void new_message(wxWindow* parent, SendMessage send, const std::string& author) 
         message_hook()(send, author);
         return;
     }
+    platform::FocusReturn focus_return;
     auto* dialog = new message_dlg(parent, std::move(send), author);
     platform::expose_window(dialog, platform::WindowRole::dialog, kNewMessage);
     dialog->ShowModal();

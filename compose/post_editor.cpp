@@ -7,7 +7,6 @@
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
-#include <wx/weakref.h>
 
 #include "compose/editor_logic.h"
 #include "core/errors_report.h"
@@ -306,20 +305,13 @@ int new_post(const Choices& reddits, long which, const std::string& title, const
         core::send_error2(std::current_exception(), kFlairsFailed);
         return 0;
     }
-    // The editor and the message box over it close one after the other; the
-    // window manager may then leave no window active, and the user would
-    // hear nothing. The control that had the keyboard before gets it back.
-    wxWeakRef<wxWindow> before = wxWindow::FindFocus();
+    platform::FocusReturn focus_return;
     auto* dialog = new post_dlg(reddits, which, title, body, draft, requirements, std::move(first),
                                 std::move(delete_draft));
     platform::expose_window(dialog, platform::WindowRole::dialog, kNewPostTitle);
     dialog->ShowModal();
     const int result = dialog->GetValue();
     dialog->Destroy();
-    if (before) {
-        if (wxWindow* top = wxGetTopLevelParent(before.get())) top->Raise();
-        before->SetFocus();
-    }
     return result;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/widgets/accessible_window.h"
 
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #endif
 
 namespace platform {
@@ -26,6 +30,35 @@ void expose_window(wxWindow* window, WindowRole role, const std::string& name, c
     (void)name;
     (void)description;
 #endif
+}
+
+FocusReturn::FocusReturn() : before_(wxWindow::FindFocus()) {}
+
+namespace {
+
+// Asks the window manager to activate the window. Under X the request carries
+// the server's present time: a request stamped with the last key press (what
+// the toolkit sends by default) can lose to the window manager's own focus
+// change after that key, such as the fallback when the message box closed,
+// and is then ignored as an attempt to steal the focus.
+void activate(wxWindow* top) {
+#if defined(__WXGTK__) && defined(GDK_WINDOWING_X11)
+    GtkWidget* w = top->GetHandle();
+    GdkWindow* gw = w ? gtk_widget_get_window(w) : nullptr;
+    if (gw && GDK_IS_X11_WINDOW(gw)) {
+        gtk_window_present_with_time(GTK_WINDOW(w), gdk_x11_get_server_time(gw));
+        return;
+    }
+#endif
+    top->Raise();
+}
+
+}  // namespace
+
+FocusReturn::~FocusReturn() {
+    if (!before_) return;
+    if (wxWindow* top = wxGetTopLevelParent(before_.get())) activate(top);
+    before_->SetFocus();
 }
 
 }  // namespace platform

@@ -8,7 +8,8 @@
 
 #include <string>
 
-class wxWindow;
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 namespace platform {
 
@@ -21,5 +22,22 @@ enum class WindowRole { dialog, alert };
 // empty name keeps the one the toolkit derives from the title bar.
 void expose_window(wxWindow* window, WindowRole role, const std::string& name,
                    const std::string& description = {});
+
+// Gives the keyboard back, when it goes out of scope, to the control that had
+// it when it was made, raising that control's window. A dialog and the message
+// box over it close one after the other; the window manager may then leave no
+// window active, and the user would hear nothing at all. Make it before the
+// dialog opens and let it go after the dialog is destroyed; a caller that moves
+// the keyboard elsewhere afterwards still has the last word.
+class FocusReturn {
+public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    wxWeakRef<wxWindow> before_;
+};
 
 }  // namespace platform
