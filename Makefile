@@ -8,6 +8,12 @@ TSAN_BUILD ?= build-tsan
 ASAN_GUI_BUILD ?= build-asan-gui
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
+# The window-free sanitizer build and the fuzzers use clang: it compiles the
+# unoptimised, instrumented code about twice as fast as gcc. addr2line turns
+# its reports' addresses into names (the suppressions match names).
+SAN_CC ?= clang-16
+SAN_CXX ?= clang++-16
+SAN_SYMBOLIZER ?= /usr/bin/addr2line
 # The module folders, in build order (a folder without a CMakeLists.txt is skipped).
 MODULES := platform;reddit;core;text;home;browse;post;actions;compose;inbox;people;settings;moderation;wiki;chat;tools
 export CCACHE_BASEDIR := $(CURDIR)
@@ -20,7 +26,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DQUELMO_MODULES=$(MODULES)" >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DQUELMO_MODULES=$(MODULES)" \
+	  -DQUELMO_WINDOW_FREE_TESTS=OFF >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -44,9 +51,9 @@ test-gui:
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=ON \
-	  -DQUELMO_GUI=OFF -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=$(MODULES)" >/dev/null
+	  -DCMAKE_C_COMPILER=$(SAN_CC) -DCMAKE_CXX_COMPILER=$(SAN_CXX) -DQUELMO_GUI=OFF -DQUELMO_BENCH=OFF "-DQUELMO_MODULES=$(MODULES)" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ASAN_SYMBOLIZER_PATH=$(SAN_SYMBOLIZER) \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE gui
 
 # The window tests (and the program the AT-SPI tests drive) under
@@ -88,8 +95,8 @@ test-tsan: deps
 # The markdown and HTML parsers and the account-file decoder under libFuzzer
 # (needs clang), briefly.
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUELMO_FUZZ=ON -DQUELMO_GUI=OFF -DQUELMO_TESTS=OFF -DQUELMO_BENCH=OFF \
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=$(SAN_CC) -DCMAKE_CXX_COMPILER=$(SAN_CXX) -DQUELMO_FUZZ=ON -DQUELMO_GUI=OFF -DQUELMO_TESTS=OFF -DQUELMO_BENCH=OFF \
 	  "-DQUELMO_MODULES=platform;reddit;core;text" >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_markdown fuzz_webhandler fuzz_pickle
 	@for f in text/fuzz_markdown text/fuzz_webhandler core/fuzz_pickle; do \

@@ -30,6 +30,21 @@ target_include_directories(deps_curl_headers SYSTEM INTERFACE
   $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
 add_library(deps::curl_headers ALIAS deps_curl_headers)
 
+# Boost.Beast and Boost.Asio (header-only), with Asio's C++20 coroutines.
+find_path(QUELMO_BEAST_INCLUDE_DIR boost/beast.hpp)
+if(QUELMO_BEAST_INCLUDE_DIR)
+  add_library(deps_beast INTERFACE)
+  target_include_directories(deps_beast SYSTEM INTERFACE ${QUELMO_BEAST_INCLUDE_DIR})
+  target_compile_definitions(deps_beast INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)
+  target_link_libraries(deps_beast INTERFACE Threads::Threads)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # This Asio looks for clang's coroutines only in libc++'s
+    # <experimental/coroutine>; with libstdc++ they are in <coroutine>.
+    target_compile_definitions(deps_beast INTERFACE BOOST_ASIO_HAS_CO_AWAIT BOOST_ASIO_HAS_STD_COROUTINE)
+  endif()
+  add_library(deps::beast ALIAS deps_beast)
+endif()
+
 # The GUI: wxWidgets on GTK 3, and GTK itself for the accessibility (ATK) names.
 set(QUELMO_GUI ON CACHE BOOL "Build the parts with windows")
 if(QUELMO_GUI)

@@ -15,7 +15,7 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3 python3-pyatspi
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   # what a screen-reader user hears: the real screen reader, a window manager, key presses
   orca openbox xdotool
   # benchmarks

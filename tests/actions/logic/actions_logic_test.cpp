@@ -299,7 +299,7 @@ TEST(Choosers, FlairChoicesFromTheRecordedSelector) {
         auto j = nlohmann::json::parse(body);
         ASSERT_EQ(choices.size(), j["choices"].size());
         ASSERT_FALSE(choices.empty());
-        EXPECT_EQ(choices[0].template_id, j["choices"][0]["flair_template_id"]);
+        EXPECT_EQ(choices[0].template_id, j["choices"][0]["flair_template_id"].get<std::string>());
         return;
     }
     FAIL() << "no flair selector answer in the recording";
