@@ -129,6 +129,8 @@ void searchdialog::endit() {
 
 ListingPtr do_search(SourcePtr source, std::shared_ptr<reddit::Session> session,
                      const std::vector<std::string>& flairs) {
+    // A warning box can close just before the dialog does.
+    platform::FocusReturn focus_return;
     auto* dlg = new searchdialog(std::move(source), std::move(session), flairs);
     dlg->ShowModal();
     ListingPtr out = dlg->GetValue();
