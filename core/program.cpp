@@ -80,8 +80,8 @@ void on_stop_signal(int) {
     }
 }
 
-// The start-up sound waits for the output that a worker opens while the
-// window comes up; the GUI thread does not wait for either.
+// The start-up sound waits for the output that a worker opens; the GUI
+// thread does not wait for either.
 std::thread play_logo(std::shared_future<bool> audio_ready) {
     wxMemoryBuffer flac = wxBase64Decode(wxString::FromUTF8(g.logo.data(), g.logo.size()));
     if (flac.IsEmpty()) return {};
@@ -93,12 +93,44 @@ std::thread play_logo(std::shared_future<bool> audio_ready) {
     });
 }
 
-// Joins a thread when start-up or the program ends, however it ends.
-struct Joined {
-    std::thread t;
-    ~Joined() {
-        if (t.joinable()) t.join();
+// The sound output and the start-up sound. Opening the output loads the
+// mixer and a score of libraries; on a worker while the toolkit starts, that
+// loading holds the lock of the dynamic loader the GUI thread needs too, and
+// the window came up some 30 ms later. So the worker starts once the window
+// is shown, and the start-up sound waits for it. A sound asked for before
+// then opens the output itself. When the program ends before the output was
+// asked for, the start-up sound is dropped.
+class StartupAudio {
+public:
+    StartupAudio() : ready_(opened_.get_future().share()) {}
+    ~StartupAudio() {
+        if (!asked_) opened_.set_value(false);
+        if (opener_.joinable()) opener_.join();
+        if (logo_.joinable()) logo_.join();
     }
+    StartupAudio(const StartupAudio&) = delete;
+    StartupAudio& operator=(const StartupAudio&) = delete;
+
+    // Opens the output on a worker, then plays the start-up sound. Once.
+    void open_and_greet() {
+        if (asked_) return;
+        asked_ = true;
+        opener_ = std::thread([this] {
+            const bool ok = platform::audio().open();
+            // A machine without a sound device still gets a working program,
+            // only without sounds.
+            if (!ok) std::fprintf(stderr, "quelmo: no audio output could be opened; sounds are off\n");
+            opened_.set_value(ok);
+        });
+        logo_ = play_logo(ready_);
+    }
+
+private:
+    std::promise<bool> opened_;
+    std::shared_future<bool> ready_;
+    bool asked_ = false;
+    std::thread opener_;
+    std::thread logo_;
 };
 
 int run(int argc, char** argv) {
@@ -107,16 +139,9 @@ int run(int argc, char** argv) {
     g.prefs = read_prefs_table("prefs.json");
 
     platform::install_audio(platform::make_system_audio());
-    // Opening the output takes a good part of start-up (loading the mixer,
-    // the sound server's first answer): a worker does it while the window
-    // is made. A sound asked for meanwhile waits for it.
-    std::shared_future<bool> audio_ready = std::async(std::launch::async, [] {
-        const bool ok = platform::audio().open();
-        // A machine without a sound device still gets a working program,
-        // only without sounds.
-        if (!ok) std::fprintf(stderr, "quelmo: no audio output could be opened; sounds are off\n");
-        return ok;
-    }).share();
+    // Declared before the toolkit's session, so it outlives the session's
+    // end and the start-up call that may still be queued in it.
+    StartupAudio audio;
     g.secret = build_client_secret();
     g.refresh.reset();
 
@@ -146,12 +171,12 @@ int run(int argc, char** argv) {
         wxTheApp->ProcessIdle();
         return 0;
     }
-    Joined logo{play_logo(audio_ready)};
     taskbar* icon = nullptr;
     if (wxTaskBarIcon::IsAvailable()) icon = new taskbar(g.cl);
     g.taskbaricon = icon;
     g.cl->setup_login();
     g.cl->channelurl.reset();
+    wxTheApp->CallAfter([&audio] { audio.open_and_greet(); });
     // The update check starts once the event loop runs, after the window is
     // shown: its request loads the HTTP library (a score of libraries), which
     // on a worker while the window is being made slows the window down.

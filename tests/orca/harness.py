@@ -250,11 +250,47 @@ class Session:
         self.env.update(QUELMO_WWW_BASE=self.base_url, QUELMO_OAUTH_BASE=self.base_url,
                         QUELMO_MAKER_HOST=self.base_url)
 
-    def start_program(self):
-        """Starts the program (again); the caller then waits for what is heard."""
-        self._stop("quelmo")
-        self.cursor = len(self.lines())
-        self._spawn("quelmo", [self.program], cwd=self._path("work"))
+    # Asks the accessibility registry whether the process has joined it.
+    _REGISTERED = (
+        "import sys, pyatspi\n"
+        "d = pyatspi.Registry.getDesktop(0)\n"
+        "pids = set()\n"
+        "for i in range(d.childCount):\n"
+        "    try:\n"
+        "        pids.add(d.getChildAtIndex(i).get_process_id())\n"
+        "    except Exception:\n"
+        "        pass\n"
+        "sys.exit(0 if int(sys.argv[1]) in pids else 1)\n")
+
+    def _registered(self, pid):
+        try:
+            return subprocess.run([sys.executable, "-c", self._REGISTERED, str(pid)], env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
+
+    def start_program(self, seconds=20):
+        """Starts the program (again) and waits until it has joined the
+        accessibility registry; the caller then waits for what is heard.
+        On a loaded two-core machine the registry now and then never answers
+        a program's registration (the toolkit gives up after 25 s with
+        "Couldn't register with accessibility bus"), and a screen reader
+        then hears nothing of it. Such a start is made once more, and said
+        so; a program that never joins still fails the step that listens."""
+        for attempt in (1, 2):
+            self._stop("quelmo")
+            self.cursor = len(self.lines())
+            proc = self._spawn("quelmo", [self.program], cwd=self._path("work"))
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline and proc.poll() is None:
+                if self._registered(proc.pid):
+                    return
+                time.sleep(0.5)
+            if proc.poll() is not None or attempt == 2:
+                return
+            print(f"   note   the program had not joined the accessibility registry after {seconds} s;"
+                  " started again", flush=True)
 
     def stop_program(self):
         self._stop("quelmo")

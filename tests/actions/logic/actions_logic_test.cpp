@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actions/actions_logic.h"
+#include "tests/support/cassettes_dir.h"
 
 using namespace actions;
 
@@ -288,7 +289,7 @@ TEST(Choosers, FlairChoicesFromTheRecordedSelector) {
                                                            {"flair_text": null, "flair_template_id": "2"}]})"),
               (std::vector<FlairChoice>{{"A", "1"}, {"", "2"}}));
     const std::filesystem::path f =
-        std::filesystem::path(QUELMO_CASSETTES_DIR) / "TestSubredditLinkFlairTemplates.test_user_selectable.json";
+        test_support::cassettes_dir() / "TestSubredditLinkFlairTemplates.test_user_selectable.json";
     if (!std::filesystem::exists(f)) GTEST_SKIP() << "recorded traffic not available";
     std::ifstream in(f);
     auto cassette = nlohmann::json::parse(in);

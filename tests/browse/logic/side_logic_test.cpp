@@ -12,6 +12,7 @@
 
 #include "browse/side_logic.h"
 #include "reddit/objects.h"
+#include "tests/support/cassettes_dir.h"
 
 using namespace browse;
 
@@ -21,12 +22,8 @@ const std::string kNsfwAny = "NSFW: Any";
 const std::string kSelfAny = "Text posts: Any";
 
 std::optional<std::string> cassette_body(const std::string& file, const std::string& path_part) {
-    std::string dir;
-    if (const char* env = std::getenv("QUELMO_CASSETTES"); env && *env) dir = env;
-#ifdef QUELMO_CASSETTES_DIR
-    else dir = QUELMO_CASSETTES_DIR;
-#endif
-    std::ifstream in(std::filesystem::path(dir) / file, std::ios::binary);
+    const std::filesystem::path dir = test_support::cassettes_dir();
+    std::ifstream in(dir / file, std::ios::binary);
     if (dir.empty() || !in) return std::nullopt;
     std::stringstream ss;
     ss << in.rdbuf();

@@ -1,6 +1,7 @@
 #include "text/templates.h"
 
 #include "reddit/objects.h"
+#include "tests/support/cassettes_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -285,10 +286,7 @@ TEST(AwardsLine, KnownAwardsOnly) {
 
 namespace {
 
-std::string cassettes_dir() {
-    if (const char* env = std::getenv("QUELMO_CASSETTES")) return env;
-    return QUELMO_CASSETTES_DIR;
-}
+std::string cassettes_dir() { return test_support::cassettes_dir().string(); }
 
 // A real "about" answer of a redditor, as the service recorded it.
 TEST(Profile, RecordedRedditor) {
