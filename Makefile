@@ -45,9 +45,16 @@ test: build
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory test-gui
 
+# The Orca tests run last, one at a time, with nothing beside them: on two
+# cores, window tests running beside them now and then left the start of the
+# program unheard. Even alone on two cores, one of the 18 now and then misses
+# a line that it hears in every other run (the screen reader's own timing), so
+# a failed Orca test is run once more; its first failure stays in the log.
 test-gui:
 	dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
-	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE orca
+	dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
+	  ctest --test-dir $(BUILD) --output-on-failure -L orca --repeat until-pass:2
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=ON \
