@@ -250,21 +250,18 @@ class Session:
         self.env.update(QUELMO_WWW_BASE=self.base_url, QUELMO_OAUTH_BASE=self.base_url,
                         QUELMO_MAKER_HOST=self.base_url)
 
-    # Asks the accessibility registry whether the process has joined it.
+    # Asks the accessibility registry whether the process has joined it, in a
+    # process of its own that runs in the test's session.
     _REGISTERED = (
-        "import sys, pyatspi\n"
-        "d = pyatspi.Registry.getDesktop(0)\n"
-        "pids = set()\n"
-        "for i in range(d.childCount):\n"
-        "    try:\n"
-        "        pids.add(d.getChildAtIndex(i).get_process_id())\n"
-        "    except Exception:\n"
-        "        pass\n"
-        "sys.exit(0 if int(sys.argv[1]) in pids else 1)\n")
+        "import sys\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "from atspi_session import app_of\n"
+        "sys.exit(0 if app_of(int(sys.argv[2])) is not None else 1)\n")
 
     def _registered(self, pid):
+        widgets = os.path.join(HERE, "..", "platform", "widgets")
         try:
-            return subprocess.run([sys.executable, "-c", self._REGISTERED, str(pid)], env=self.env,
+            return subprocess.run([sys.executable, "-c", self._REGISTERED, widgets, str(pid)], env=self.env,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, timeout=10).returncode == 0
         except subprocess.TimeoutExpired:

@@ -1,9 +1,10 @@
 #include "tests/text/model/cassettes.h"
 
+#include "tests/support/cassettes_dir.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,11 +31,7 @@ void collect(const json& j, const std::string& file, std::vector<cassette_body>&
 }  // namespace
 
 std::optional<std::string> cassette_dir() {
-    std::string dir;
-    if (const char* env = std::getenv("QUELMO_CASSETTES"); env && *env) dir = env;
-#ifdef QUELMO_CASSETTES_DIR
-    else dir = QUELMO_CASSETTES_DIR;
-#endif
+    const std::string dir = test_support::cassettes_dir().string();
     std::error_code ec;
     if (dir.empty() || !fs::is_directory(dir, ec)) return std::nullopt;
     return dir;
