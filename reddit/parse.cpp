@@ -288,7 +288,7 @@ std::string_view unescape(const char* s, size_t len) {
 }
 
 // The content of the string at token k, as written (escapes left in).
-std::string_view raw_string(const Doc& d, uint32_t k) {
+[[gnu::always_inline]] inline std::string_view raw_string(const Doc& d, uint32_t k) {
     const char* s = d.at(k) + 1;
     const char* e = d.end_of(k);
     if (e <= s || e[-1] != '"') broken();
@@ -300,7 +300,7 @@ constexpr uint64_t kHighs = 0x8080808080808080ull;
 
 // Whether the string content `s`, which lies in the padded answer, holds a
 // backslash; reads a short one a word at a time.
-bool has_backslash(std::string_view s) {
+[[gnu::always_inline]] inline bool has_backslash(std::string_view s) {
     const char* p = s.data();
     size_t n = s.size();
     if (n >= 64) return std::memchr(p, '\\', n) != nullptr;  // the library's vector search
@@ -338,7 +338,7 @@ Text text_at(const Doc& d, uint32_t k) {
 
 // The text of the string at token k, unescaped. The view lives in the answer
 // or in the scratch buffer.
-std::string_view string_at(const Doc& d, uint32_t k) {
+[[gnu::always_inline]] inline std::string_view string_at(const Doc& d, uint32_t k) {
     std::string_view raw = raw_string(d, k);
     if (!has_backslash(raw)) return raw;
     return unescape(raw.data(), raw.size());
@@ -544,28 +544,36 @@ struct Key {
     }
 };
 
-// The key at token k as written: keys are matched without unescaping, as
-// no field the objects read has a key that needs escapes.
-[[gnu::always_inline]] inline Key key_at(const Doc& d, uint32_t k) {
+// The key at token k as written, its escapes not yet checked: keys are
+// matched without unescaping, as no field the objects read has a key that
+// needs escapes.
+[[gnu::always_inline]] inline Key key_text_at(const Doc& d, uint32_t k) {
     const char* s = d.at(k) + 1;
     const char* e = d.at(k + 1);  // the colon
     while (e > s && is_space(e[-1])) --e;
     if (e <= s || e[-1] != '"') broken();
-    Key key = Key::in_answer({s, static_cast<size_t>(e - 1 - s)});
+    return Key::in_answer({s, static_cast<size_t>(e - 1 - s)});
+}
+[[gnu::always_inline]] inline void check_key(const Key& key) {
     if (key.may_hold_backslash() && has_backslash(key.text)) check_escapes(key.text);
+}
+[[gnu::always_inline]] inline Key key_at(const Doc& d, uint32_t k) {
+    Key key = key_text_at(d, k);
+    check_key(key);
     return key;
 }
 
 // Walks the object at token k: calls f(key, key_token, value_token), which
 // returns the token after the value. Returns the token after the object.
-template <class F>
+// With kCheckKeys false, `f` checks the keys' escapes itself.
+template <bool kCheckKeys = true, class F>
 uint32_t each_field(const Doc& d, uint32_t k, F&& f) {
     if (d.c(k) != '{') broken();
     ++k;
     if (d.c(k) == '}') return k + 1;
     for (;;) {
         if (d.c(k) != '"' || d.c(k + 1) != ':') broken();
-        k = f(key_at(d, k), k, k + 2);
+        k = f(kCheckKeys ? key_at(d, k) : key_text_at(d, k), k, k + 2);
         char ch = d.c(k);
         if (ch == ',') {
             ++k;
@@ -697,6 +705,52 @@ bool flag(const Doc& d, uint32_t k) {
     if (is_number(d, k)) return as_double(d, k) != 0;
     return boolean(d, k) == 1;
 }
+// The readers below take the common forms (a plain integer, true, false) in
+// one pass that also checks them, and leave anything else to the general
+// readers and the grammar check. They return the token after the value.
+uint32_t read_integer(const Doc& d, uint32_t k, int64_t& out) {
+    const char* s = d.at(k);
+    const char* p = s + (*s == '-');
+    const char* e = d.end_of(k);
+    // Up to 18 digits cannot overflow; a leading zero is only "0" itself.
+    if (e > p && e - p <= 18 && (*p != '0' || e - p == 1)) {
+        uint64_t v = 0;
+        const char* q = p;
+        for (; q < e; ++q) {
+            unsigned digit = static_cast<unsigned>(*q - '0');
+            if (digit > 9) break;
+            v = v * 10 + digit;
+        }
+        if (q == e) {
+            out = *s == '-' ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+            return k + 1;
+        }
+    }
+    out = integer(d, k);
+    return d.skip(k);
+}
+uint32_t read_flag(const Doc& d, uint32_t k, bool& out) {
+    uint32_t len = d.ix[k + 1] - d.ix[k];
+    if (len == 4 && std::memcmp(d.at(k), "true", 4) == 0) {
+        out = true;
+        return k + 1;
+    }
+    if (len == 5 && std::memcmp(d.at(k), "false", 5) == 0) {
+        out = false;
+        return k + 1;
+    }
+    out = flag(d, k);
+    return d.skip(k);
+}
+uint32_t read_number(const Doc& d, uint32_t k, double& out) {
+    if (is_number(d, k)) {
+        check_scalar_token(d, k);  // from_chars alone takes forms JSON does not
+        out = as_double(d, k);
+        return k + 1;
+    }
+    out = number(d, k);
+    return d.skip(k);
+}
 Vote vote(const Doc& d, uint32_t k) {
     int b = boolean(d, k);
     return b < 0 ? Vote::None : b ? Vote::Up : Vote::Down;
@@ -760,8 +814,61 @@ public:
         return nullptr;
     }
 
+    static constexpr size_t kLongest = 40;  // no field's key is this long
+
 private:
-    std::array<std::vector<Entry<T>>, 40> by_size_;
+    std::array<std::vector<Entry<T>>, kLongest> by_size_;
+};
+
+// The keys of the last object of one class walked on this thread, in order,
+// with what each one set. The service writes an item's fields in the same
+// order every time, so the key at a place is nearly always the one seen
+// there last time: one compare finds its setter instead of a search.
+template <class T>
+class FieldOrder {
+public:
+    static FieldOrder& mine() {
+        thread_local FieldOrder order;
+        return order;
+    }
+    // The setter for `key` at place `pos` of the object, found in `fields`
+    // when the key differs from the one seen there last. Checks the key's
+    // escapes, unless it is the very key seen there, which was checked then.
+    [[gnu::always_inline]] Setter<T> setter(size_t pos, const Key& key, const Fields<T>& fields) {
+        if (pos < seen_.size() && seen_[pos].matches(key)) return seen_[pos].set;
+        check_key(key);
+        Setter<T> set = fields.find(key);
+        if (key.text.size() < Fields<T>::kLongest && pos <= seen_.size() && pos < kPlaces) {
+            if (pos == seen_.size()) seen_.emplace_back();
+            seen_[pos].remember(key, set);
+        }
+        return set;
+    }
+
+private:
+    struct Seen {
+        uint64_t head = 0, tail = 0;
+        size_t size = ~size_t{0};
+        std::array<char, Fields<T>::kLongest> bytes{};
+        Setter<T> set = nullptr;
+
+        [[gnu::always_inline]] bool matches(const Key& key) const {
+            if (key.text.size() != size || key.head != head || key.tail != tail) return false;
+            // Keys up to 16 bytes are wholly in the two words.
+            return size <= 16 || std::memcmp(bytes.data() + 8, key.text.data() + 8, size - 16) == 0;
+        }
+        void remember(const Key& key, Setter<T> s) {
+            head = key.head;
+            tail = key.tail;
+            size = key.text.size();
+            std::memcpy(bytes.data(), key.text.data(), size);
+            set = s;
+        }
+    };
+    // More places than any item has fields; an object longer than this
+    // searches for the rest.
+    static constexpr size_t kPlaces = 160;
+    std::vector<Seen> seen_;
 };
 
 // Walks the fields of the object at token k, filling `out`, and keeps the
@@ -772,7 +879,9 @@ uint32_t fill(T& out, const Doc& d, uint32_t k, const Fields<T>& fields, const K
     const char* cut_begin = nullptr;
     const char* cut_end = nullptr;
     bool cutting = false;
-    uint32_t next = each_field(d, k, [&](const Key& key, uint32_t key_tok, uint32_t value) {
+    FieldOrder<T>& order = FieldOrder<T>::mine();
+    size_t pos = 0;
+    uint32_t next = each_field<false>(d, k, [&](const Key& key, uint32_t key_tok, uint32_t value) {
         if (cutting) {
             cut_end = d.at(key_tok);
             cutting = false;
@@ -783,7 +892,7 @@ uint32_t fill(T& out, const Doc& d, uint32_t k, const Fields<T>& fields, const K
             // When it is the last field, the comma before it goes too.
             if (d.c(key_tok - 1) == ',') cut_end = d.at(key_tok - 1);
         }
-        if (Setter<T> set = fields.find(key)) return set(out, d, value);
+        if (Setter<T> set = order.setter(pos++, key, fields)) return set(out, d, value);
         return d.skip(value);
     });
     const char* begin = d.at(k);
@@ -808,9 +917,9 @@ uint32_t fill(T& out, const Doc& d, uint32_t k, const Fields<T>& fields, const K
 }
 
 #define STR(f) {#f, [](T& o, const Doc& d, uint32_t k) { return assign_string(d, k, o.f); }}
-#define INT(f) {#f, [](T& o, const Doc& d, uint32_t k) { o.f = integer(d, k); return d.skip(k); }}
-#define NUM(f) {#f, [](T& o, const Doc& d, uint32_t k) { o.f = number(d, k); return d.skip(k); }}
-#define FLAG(f) {#f, [](T& o, const Doc& d, uint32_t k) { o.f = flag(d, k); return d.skip(k); }}
+#define INT(f) {#f, [](T& o, const Doc& d, uint32_t k) { return read_integer(d, k, o.f); }}
+#define NUM(f) {#f, [](T& o, const Doc& d, uint32_t k) { return read_number(d, k, o.f); }}
+#define FLAG(f) {#f, [](T& o, const Doc& d, uint32_t k) { return read_flag(d, k, o.f); }}
 #define RAW(f) {#f, [](T& o, const Doc& d, uint32_t k) { return assign_raw(d, k, o.f); }}
 #define AUTHOR(f) {#f, [](T& o, const Doc& d, uint32_t k) { return assign_author(d, k, o.f); }}
 

@@ -1,6 +1,7 @@
 // The JSON text each parsed object keeps, and what it answers on demand.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,45 +92,129 @@ TEST(KeptText, ListingItemsKeepOnlyTheirOwnText) {
 }
 
 TEST(KeptText, FaultsAnywhereInTheAnswerAreBadJson) {
-    // Each fault sits in a field no typed member reads, so only a check of the
-    // whole answer finds it.
-    const std::string head = R"({"kind": "Listing", "data": {"children": [{"kind": "t3", "data": {"id": "a", "x": )";
-    const std::string tail = R"(}}]}})";
-    const char* faults[] = {
-        "nul",                       // broken literal
-        "tru e",                     // two tokens
-        "",                          // no value
-        "[1, ]",                     // trailing comma
-        "[1 2]",                     // no comma
-        "{\"k\" 1}",                 // no colon
-        "{\"k\": 1]",                // mismatched bracket
-        "01",                        // leading zero
-        "1.",                        // no digits after the point
-        "-",                         // no digits
-        "\"bad \\q escape\"",        // unknown escape
-        "\"\\u12G4\"",               // bad hex
-        "\"\\ude00 alone\"",         // second half of a pair alone
-        "\"\\ud83d alone\"",         // first half without its second
-        "\"\x01 control\"",          // raw control character
-        "\"\xC3\x28 bad utf-8\"",    // invalid UTF-8
-    };
-    for (const char* f : faults) {
-        std::string body = head + f + tail;
-        try {
-            parse_page(body);
-            ADD_FAILURE() << "accepted: " << f;
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), FailureKind::BadJson) << f;
+    // Each fault sits in a field no typed member reads ("x"), so only a check
+    // of the whole answer finds it, or in one read as an integer, a number or
+    // a flag, whose readers take the common forms in a pass of their own.
+    for (const char* key : {"x", "num_comments", "created_utc", "over_18"}) {
+        SCOPED_TRACE(key);
+        const std::string head =
+            std::string(R"({"kind": "Listing", "data": {"children": [{"kind": "t3", "data": {"id": "a", ")") + key + "\": ";
+        const std::string tail = R"(}}]}})";
+        const char* faults[] = {
+            "nul",                       // broken literal
+            "tru e",                     // two tokens
+            "",                          // no value
+            "[1, ]",                     // trailing comma
+            "[1 2]",                     // no comma
+            "{\"k\" 1}",                 // no colon
+            "{\"k\": 1]",                // mismatched bracket
+            "01",                        // leading zero
+            "1.",                        // no digits after the point
+            "-",                         // no digits
+            "\"bad \\q escape\"",        // unknown escape
+            "\"\\u12G4\"",               // bad hex
+            "\"\\ude00 alone\"",         // second half of a pair alone
+            "\"\\ud83d alone\"",         // first half without its second
+            "\"\x01 control\"",          // raw control character
+            "\"\xC3\x28 bad utf-8\"",    // invalid UTF-8
+        };
+        for (const char* f : faults) {
+            std::string body = head + f + tail;
+            try {
+                parse_page(body);
+                ADD_FAILURE() << "accepted: " << f;
+            } catch (const Failure& e) {
+                EXPECT_EQ(e.kind(), FailureKind::BadJson) << f;
+            }
+        }
+        // The same places with sound values parse.
+        for (const char* ok : {"null", "true", "[1, 2]", "{\"k\": 1}", "-0.5e+3", "\"\\ud83d\\ude00 \\/ \\u00e9\""}) {
+            EXPECT_EQ(parse_page(head + ok + tail).items.size(), 1u) << ok;
         }
     }
-    // The same places with sound values parse.
-    for (const char* ok : {"null", "true", "[1, 2]", "{\"k\": 1}", "-0.5e+3", "\"\\ud83d\\ude00 \\/ \\u00e9\""}) {
-        EXPECT_EQ(parse_page(head + ok + tail).items.size(), 1u) << ok;
+    // A fault in a key of an item, where an item before it had a sound key.
+    for (const char* key : {"bad \\q key", "\\u12G4", "\x01"}) {
+        const std::string body = std::string(R"({"kind": "Listing", "data": {"children": [)") +
+                                 R"({"kind": "t3", "data": {"id": "a", "good": 1}}, )" +
+                                 R"({"kind": "t3", "data": {"id": "b", ")" + key + R"(": 1}}]}})";
+        EXPECT_THROW(parse_page(body), BadJson) << key;
     }
     // Text after the answer, or an answer cut short.
     for (const char* body : {R"({"kind": "Listing", "data": {"children": []}} x)", R"({"kind": "Listing", "data": {)",
                              R"([{"kind": "Listing"}, )", "   "}) {
         EXPECT_THROW(parse_page(body), BadJson) << body;
+    }
+}
+
+TEST(KeptText, TypedMembersReadEveryFormOfTheirValue) {
+    struct Case {
+        const char* value;
+        int64_t score;        // read as an integer
+        double created_utc;   // read as a number
+        bool over_18;         // read as a flag
+    };
+    const Case cases[] = {
+        {"0", 0, 0, false},
+        {"-0", 0, 0, false},
+        {"7", 7, 7, true},
+        {"-12", -12, -12, true},
+        {"123456789012345678", 123456789012345678, 123456789012345678.0, true},   // 18 digits
+        {"1234567890123456789", 1234567890123456789, 1234567890123456789.0, true},  // 19
+        {"9223372036854775807", INT64_MAX, 9223372036854775807.0, true},
+        {"1.5e2", 150, 150, true},
+        {"1600000100.5", 1600000100, 1600000100.5, true},
+        {"true", 1, 1, true},
+        {"false", 0, 0, false},
+        {"null", 0, 0, false},
+        {"\"5\"", 0, 0, false},
+        {"[]", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        // The value alone, then with spaces around it as some answers write it.
+        for (const char* pad : {"", " "}) {
+            const std::string v = std::string(pad) + c.value + pad;
+            const std::string body = R"({"kind": "Listing", "data": {"children": [{"kind": "t3", "data": {"score": )" + v +
+                                     R"(, "created_utc": )" + v + R"(, "over_18": )" + v + "}}]}}";
+            auto s = as<Submission>(parse_page(body).items.at(0));
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->score, c.score);
+            EXPECT_DOUBLE_EQ(s->created_utc, c.created_utc);
+            EXPECT_EQ(s->over_18, c.over_18);
+        }
+    }
+}
+
+TEST(KeptText, ItemsWhoseFieldsComeInAnotherOrderAreReadAlike) {
+    // Items of one kind usually list their fields in the same order; the
+    // parser expects the order of the last item. Here the second item has,
+    // in the same place, a key that shares its length and its first and last
+    // eight bytes with a known one; the third moves the fields about and puts
+    // an unknown key where a known one was.
+    const std::string body =
+        R"({"kind": "Listing", "data": {"children": [)"
+        R"({"kind": "t1", "data": {"id": "a", "score": 1, "subreddit_name_prefixed": "r/one", "body": "A"}}, )"
+        R"({"kind": "t1", "data": {"id": "b", "score": 2, "subreddit_XXXX_prefixed": "r/bad", "body": "B"}}, )"
+        R"({"kind": "t1", "data": {"body": "C", "zz": 9, "id": "c", "subreddit_name_prefixed": "r/c", "score": 3}}, )"
+        R"({"kind": "t1", "data": {"id": "d", "score": 4, "subreddit_name_prefixed": "r/four", "body": "D"}}, )"
+        R"({"kind": "t1", "data": {"id": "e"}}]}})";
+    const Page p = parse_page(body);
+    ASSERT_EQ(p.items.size(), 5u);
+    struct Want {
+        const char* id;
+        int64_t score;
+        const char* prefixed;
+        const char* body;
+    };
+    const Want want[] = {{"a", 1, "r/one", "A"}, {"b", 2, "", "B"}, {"c", 3, "r/c", "C"}, {"d", 4, "r/four", "D"},
+                         {"e", 0, "", ""}};
+    for (size_t i = 0; i < 5; ++i) {
+        auto c = as<Comment>(p.items[i]);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->id, want[i].id);
+        EXPECT_EQ(c->score, want[i].score) << want[i].id;
+        EXPECT_EQ(c->subreddit_name_prefixed, want[i].prefixed) << want[i].id;
+        EXPECT_EQ(c->body, want[i].body) << want[i].id;
     }
 }
 
