@@ -115,6 +115,8 @@ fuzz: deps
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@# Parsing against PRAW and simdjson's own parse, round by round.
+	/usr/bin/python3 bench/praw_compare.py --build $(BUILD)
 	@# The window benchmarks, on a private X server.
 	@for b in $(BUILD)/tests/*/bench/bench_*; do [ -x "$$b" ] && xvfb-run -a "$$b"; done
 	@# Cold start against a bare wx program, in a session bus as a desktop has.

@@ -838,9 +838,11 @@ public:
         if (pos < seen_.size() && seen_[pos].matches(key)) return seen_[pos].set;
         check_key(key);
         Setter<T> set = fields.find(key);
-        if (key.text.size() < Fields<T>::kLongest && pos <= seen_.size() && pos < kPlaces) {
+        if (pos <= seen_.size() && pos < kPlaces) {
             if (pos == seen_.size()) seen_.emplace_back();
-            seen_[pos].remember(key, set);
+            // A key too long to keep leaves its place matching nothing.
+            if (key.text.size() < Fields<T>::kLongest) seen_[pos].remember(key, set);
+            else seen_[pos] = Seen{};
         }
         return set;
     }
