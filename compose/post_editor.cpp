@@ -180,12 +180,24 @@ void post_dlg::fillflairs(long row) {
 
 void post_dlg::schedule_stats() {
     // The statistics show the text as the key leaves it: they are written
-    // once the key has reached the field.
-    CallAfter([this] { update_stats(); });
+    // once the key has reached the field. Keys that come faster than the
+    // window answers them share one refresh.
+    if (stats_pending_) return;
+    stats_pending_ = true;
+    CallAfter([this] {
+        stats_pending_ = false;
+        update_stats();
+    });
 }
 
 void post_dlg::update_stats() {
-    stats->SetValue(wxString::FromUTF8(stats_text(subject->GetValue().utf8_string(), body->GetValue().utf8_string())));
+    // Rewriting the field with the text it already holds would only make
+    // the screen reader hear a change: Tab from the body lands on this very
+    // field, and its name must be what is heard then.
+    const wxString now =
+        wxString::FromUTF8(stats_text(subject->GetValue().utf8_string(), body->GetValue().utf8_string()));
+    if (stats->GetValue() == now) return;
+    stats->SetValue(now);
     stats->SetInsertionPoint(0);
 }
 

@@ -69,6 +69,8 @@ private:
     void schedule_stats();
     long destination_row() const;
 
+    bool stats_pending_ = false;  // a refresh is on its way
+
     std::unique_ptr<EditorTools> tools_;
     DeleteDraft delete_draft_;
 };

@@ -76,6 +76,7 @@ protected:
 TEST_F(PostEditorTest, OpensInOrderAndPostsWhatIsTypedWithCtrlEnter) {
     std::vector<std::string> labels, subreddit_rows, flair_rows_seen, media_rows;
     std::string title, stats_at_start, stats_after;
+    int stats_writes_for_a_still_key = -1;
     bool subject_focused = false, notify_checked = false, link_checked = true;
     drive_dialog<post_dlg>([&](post_dlg* d) {
         title = d->GetTitle().utf8_string();
@@ -91,6 +92,16 @@ TEST_F(PostEditorTest, OpensInOrderAndPostsWhatIsTypedWithCtrlEnter) {
         type_text("Hi there");
         guitest::pump_until([d] { return d->stats->GetValue().Contains("8 characters including"); }, 3000);
         stats_after = d->stats->GetValue().utf8_string();
+        // A key that changes no text leaves the field unwritten: Tab from the
+        // body lands on it, and a rewrite then would be heard as a change.
+        int writes = 0;
+        d->stats->Bind(wxEVT_TEXT, [&writes](wxCommandEvent& e) {
+            ++writes;
+            e.Skip();
+        });
+        guitest::send_key_event(WXK_LEFT, 0, d->subject);
+        guitest::pump_until([] { return false; }, 300);
+        stats_writes_for_a_still_key = writes;
         type_into(d->body, "A post written in a test.");
         focus(d->body);
         guitest::send_key_event(WXK_RETURN, wxMOD_CONTROL, d->body);
@@ -115,6 +126,7 @@ TEST_F(PostEditorTest, OpensInOrderAndPostsWhatIsTypedWithCtrlEnter) {
     EXPECT_EQ(stats_after,
               "  Subject:\n2 words, 7 characters, 8 characters including spaces.\n  Body:\n"
               "0 words, 0 characters, 0 characters including spaces");
+    EXPECT_EQ(stats_writes_for_a_still_key, 0);
     EXPECT_EQ(result, 1);
     auto sent = submits();
     ASSERT_EQ(sent.size(), 1u);
