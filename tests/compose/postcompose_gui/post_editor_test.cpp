@@ -16,6 +16,7 @@
 #include "platform/widgets/accessible_list.h"
 #include "platform/widgets/accessible_name.h"
 #include "tests/compose/gui/compose_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using namespace compose;
 
@@ -194,8 +195,7 @@ TEST_F(PostEditorTest, AnotherSubredditsFlairsNeverCarryOver) {
 }
 
 TEST_F(PostEditorTest, MediaRowsComeAndGoWithTheirAnchors) {
-    const auto dir = std::filesystem::temp_directory_path() / "quelmo-postcompose-media";
-    std::filesystem::create_directories(dir);
+    const auto dir = test_support::make_temp_dir("quelmo-postcompose-media-");
     const std::string picture = (dir / "cat.png").string();
     std::ofstream(picture, std::ios::binary) << std::string(64, 'p');
     int chooser_calls = 0;

@@ -17,6 +17,7 @@
 #include "tools/fake-reddit/data.h"
 #include "tools/fake-reddit/fixture.h"
 #include "tools/fake-reddit/server.h"
+#include "tests/support/temp_dir.h"
 
 using namespace compose;
 
@@ -211,10 +212,7 @@ protected:
         st.www_base = st.oauth_base = server->base_url();
         session = reddit::Session::create(st, server->refresh_token());
         core::g.reddit = session;
-        tmp = std::filesystem::temp_directory_path() /
-              ("quelmo-postcompose-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(tmp);
+        tmp = test_support::make_temp_dir("quelmo-postcompose-");
     }
     void TearDown() override {
         session.reset();

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <wx/app.h>
@@ -39,6 +38,7 @@
 #include "tests/support/gui_test.h"
 #include "tools/fake-reddit/data.h"
 #include "tools/fake-reddit/server.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -75,9 +75,7 @@ core::wxg record_in(const fs::path& file) {
 class AccountsGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        tmp = fs::temp_directory_path() /
-              ("quelmo-accounts-gui-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        tmp = test_support::make_temp_dir("quelmo-accounts-gui-");
         fs::create_directories(tmp / "home");
         fs::create_directories(tmp / "data");
         fs::create_directories(tmp / "keys");

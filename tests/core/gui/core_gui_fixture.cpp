@@ -3,17 +3,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include <unistd.h>
-
 #include "core/feedback.h"
 #include "core/prompts.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 void CoreGuiTest::SetUp() {
-    static int counter = 0;
-    tmp = fs::temp_directory_path() /
-          ("quelmo-core-gui-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    tmp = test_support::make_temp_dir("quelmo-core-gui-");
     fs::create_directories(tmp / "home");
     fs::create_directories(tmp / "data");
     fs::create_directories(tmp / "work");

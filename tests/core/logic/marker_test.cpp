@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/marker.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace core;
@@ -14,11 +15,7 @@ namespace {
 class Marker : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quelmo-marker-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test_support::make_temp_dir("quelmo-marker-");
     }
     void TearDown() override {
         std::error_code ec;

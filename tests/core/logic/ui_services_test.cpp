@@ -6,6 +6,7 @@
 #include "core/ui_services.h"
 #include "core/wxg.h"
 #include "test_support.h"
+#include "tests/support/temp_dir.h"
 
 using namespace core;
 
@@ -168,8 +169,7 @@ TEST_F(Sounds, WaitLastsUntilTheNewestSoundEnds) {
 }
 
 TEST(Sonavel, FolderMustExist) {
-    const auto dir = std::filesystem::temp_directory_path() / "quelmo-sonavel-test";
-    std::filesystem::create_directories(dir);
+    const auto dir = test_support::make_temp_dir("quelmo-sonavel-");
     ::setenv("sonavelinstalldir", dir.c_str(), 1);
     EXPECT_EQ(check_sonavel_installation(), dir.string() + "/sonavel");
     ::setenv("sonavelinstalldir", (dir / "nope").c_str(), 1);

@@ -8,7 +8,6 @@
 // minutes, so a failed check never leaves it behind.
 #include <poll.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +30,7 @@
 #include "tests/support/gui_test.h"
 #include "tools/fake-reddit/data.h"
 #include "tools/fake-reddit/server.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,7 @@ namespace {
 class App : public wxApp {
 public:
     bool OnInit() override {
-        tmp_ = fs::temp_directory_path() / ("quelmo-home-atspi-" + std::to_string(::getpid()));
+        tmp_ = test_support::make_temp_dir("quelmo-home-atspi-");
         fs::create_directories(tmp_ / "home");
         fs::create_directories(tmp_ / "data");
         ::setenv("HOME", (tmp_ / "home").c_str(), 1);

@@ -1,16 +1,15 @@
 // A temporary folder removed with everything in it when the test ends.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelmo-services-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
+        path_ = test_support::make_temp_dir("quelmo-services-").string();
     }
     ~TempDir() {
         std::error_code ec;

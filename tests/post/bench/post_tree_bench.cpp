@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +32,7 @@
 #include "text/tree_names_gui.h"
 #include "tools/fake-reddit/data.h"
 #include "tools/fake-reddit/server.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -144,7 +144,7 @@ BENCHMARK(BM_ExpandOneRow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     setenv("NO_AT_BRIDGE", "1", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const fs::path tmp = fs::temp_directory_path() / ("quelmo-post-bench-" + std::to_string(::getpid()));
+    const fs::path tmp = test_support::make_temp_dir("quelmo-post-bench-");
     fs::create_directories(tmp / "home");
     fs::create_directories(tmp / "data");
     setenv("HOME", (tmp / "home").c_str(), 1);

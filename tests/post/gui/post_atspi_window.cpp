@@ -9,7 +9,6 @@
 // ends by itself after two minutes.
 #include <poll.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +30,7 @@
 #include "reddit/session.h"
 #include "tools/fake-reddit/server.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +58,7 @@ std::string escaped(const std::string& text) {
 class App : public wxApp {
 public:
     bool OnInit() override {
-        tmp_ = fs::temp_directory_path() / ("quelmo-post-atspi-" + std::to_string(::getpid()));
+        tmp_ = test_support::make_temp_dir("quelmo-post-atspi-");
         fs::create_directories(tmp_ / "home");
         fs::create_directories(tmp_ / "data");
         ::setenv("HOME", (tmp_ / "home").c_str(), 1);

@@ -12,6 +12,7 @@
 #include "post/media_logic.h"
 #include "reddit/objects.h"
 #include "reddit/session.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -102,8 +103,7 @@ TEST(FindVideo, TextLinksEndAtTheLastWordCharacter) {
 
 TEST(Player, ArgumentVector) {
     using post::media::player_argv;
-    const auto dir = std::filesystem::temp_directory_path() / ("quelmo-player-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = test_support::make_temp_dir("quelmo-player-");
     const std::string program = (dir / "sonavel.exe").string();
     std::ofstream(program) << "player";
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/wxg.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ TEST(SettingsRows, SortRowsStandForTheirPairs) {
 
 TEST(SettingsRows, SoundPacksAreTheFoldersNamesThenNoSounds) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("quelmo-packs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(dir);
+    const fs::path dir = test_support::make_temp_dir("quelmo-packs-");
     fs::create_directories(dir / "default");
     fs::create_directories(dir / "loud");
     std::ofstream(dir / "notes.txt") << "x";  // a file is listed like a folder
