@@ -524,12 +524,14 @@ struct Key {
         if (k.size() > 8) std::memcpy(&key.tail, k.data() + k.size() - 8, 8);
         return key;
     }
-    bool operator==(const Key& o) const {
-        if (text.size() != o.text.size() || head != o.head || tail != o.tail) return false;
-        for (size_t i = 8; i + 8 < text.size(); ++i)
-            if (text[i] != o.text[i]) return false;
-        return true;
+    // Whether this is the key of `size` bytes whose words are `h` and `t`
+    // and whose bytes are at `bytes`: the words first, then the bytes between
+    // them (keys up to 16 bytes are wholly in the two words).
+    [[gnu::always_inline]] bool same_as(size_t size, uint64_t h, uint64_t t, const char* bytes) const {
+        if (text.size() != size || head != h || tail != t) return false;
+        return size <= 16 || std::memcmp(text.data() + 8, bytes + 8, size - 16) == 0;
     }
+    bool operator==(const Key& o) const { return same_as(o.text.size(), o.head, o.tail, o.text.data()); }
     // Against a literal, whose words the compiler works out.
     bool operator==(std::string_view s) const { return *this == Key(s); }
     // False when the key surely holds no backslash (its words tell, up to 16 bytes).
@@ -855,9 +857,7 @@ private:
         Setter<T> set = nullptr;
 
         [[gnu::always_inline]] bool matches(const Key& key) const {
-            if (key.text.size() != size || key.head != head || key.tail != tail) return false;
-            // Keys up to 16 bytes are wholly in the two words.
-            return size <= 16 || std::memcmp(bytes.data() + 8, key.text.data() + 8, size - 16) == 0;
+            return key.same_as(size, head, tail, bytes.data());
         }
         void remember(const Key& key, Setter<T> s) {
             head = key.head;
